@@ -1,0 +1,25 @@
+// One batch of simulation cycles and the histogram tables it keeps: cell
+// lookup, the cycle loop, and the once-per-batch fractions, bar heights and
+// bar colours.
+#pragma once
+
+#include "sim_state.h"
+
+constexpr double BankThreshold = 100000.0; // a partial sum of squares above this is banked
+constexpr double FullBarHeight = 75.0;
+constexpr int NoCell = -1;
+
+// The cell 0..CellCount-1 holding v (each cell holds its lower cut value and
+// excludes its upper one), or NoCell below -5 and at or above 5.
+int FindCell(double v);
+
+// RefreshDelay cycles of SampleSize observations, then the batch's fractions
+// and bars.
+void RunBatch();
+
+// The fractions, maxima, bar heights and colours from the counts, as every
+// batch ends.
+void FinishBatch();
+
+// The next bar colour; advances ColorCursor modulo CellCount.
+BarColorRec NextBarColor();

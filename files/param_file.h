@@ -1,0 +1,13 @@
+// The parameter file "vorlex.par": five value lines and a key to the shape
+// codes, read once at start-up and rewritten by Save Parameter Settings.
+#pragma once
+
+extern const char* const ParamFileName; // "vorlex.par", in the working directory
+
+// Sets the five parameters of SimState from the file, each corrected by its
+// range rule, or to the defaults when the file cannot be opened.
+void ReadParamFile();
+
+// Writes the five parameters and the key. Returns true only when the whole
+// file reached the disk; on false the parameters saved before are kept.
+bool WriteParamFile();

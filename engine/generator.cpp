@@ -23,8 +23,9 @@ float UniformDeviate(int16_t& seedWord) {
     if (seedWord < 0 || g.GeneratorReady == 0) {
         // The absolute value is taken in 16 bits: -32768 stays -32768.
         const int16_t magnitude =
-            seedWord < 0 ? static_cast<int16_t>(static_cast<uint16_t>(-static_cast<int32_t>(seedWord)))
-                         : seedWord;
+            seedWord < 0
+                ? static_cast<int16_t>(static_cast<uint16_t>(-static_cast<int32_t>(seedWord)))
+                : seedWord;
         int32_t z0 = magnitude;
         if (z0 < 1) z0 = 1;
         g.GenState1 = z0;

@@ -5,7 +5,9 @@
 
 SimStateRecord SimState;
 
-int64_t SystemClock() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t SystemClock() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 ClockFunction ClockSource = SystemClock;
 

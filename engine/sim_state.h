@@ -43,10 +43,10 @@ struct RunTotals {
     int32_t TotalAverages;
     int64_t TotalObservations;
     double DataSum;
-    double DataSumSq;     // partial sum of squared observations, banked above 100000
+    double DataSumSq; // partial sum of squared observations, banked above 100000
     double DataSumSqBank;
     double AvgSum;
-    double AvgSumSq;      // partial sum of squared averages, banked above 100000
+    double AvgSumSq; // partial sum of squared averages, banked above 100000
     double AvgSumSqBank;
     double LastValue;      // the most recent observation
     double CurrentAverage; // running sum during a cycle, its average after it

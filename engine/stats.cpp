@@ -10,7 +10,9 @@
 
 namespace {
 
-double NonNegative(double v) { return v < 0.0 ? 0.0 : v; }
+double NonNegative(double v) {
+    return v < 0.0 ? 0.0 : v;
+}
 
 } // namespace
 
@@ -31,8 +33,7 @@ VariationStats ComputeVariationStats(const SimStateRecord& state) {
             run.AvgSumSqBank - st.MeanOfAverages * st.MeanOfAverages * m + run.AvgSumSq;
         st.VarianceOfAverages = NonNegative(run.TotalAverages > 1 ? spread / (m - 1) : spread);
     }
-    st.VarianceRatio =
-        st.VarianceOfData > 0.0 ? st.VarianceOfAverages / st.VarianceOfData : 0.0;
+    st.VarianceRatio = st.VarianceOfData > 0.0 ? st.VarianceOfAverages / st.VarianceOfData : 0.0;
     const double sampleSize = state.Params.SampleSize;
     st.TheoreticalVarianceReduction = 1.0 / sampleSize;
     st.StdErrorOfData = std::sqrt(st.VarianceOfData);

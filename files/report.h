@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "stats.h"
+
 extern const char* const ResultsFileName; // "vorlex.sav", in the working directory
 
 // The results file, open for appending from start-up to the end of the
@@ -24,7 +26,17 @@ extern ResultsNotice ResultsNoticeHook;
 // report was written. The run is not reset here.
 bool WriteResults();
 
-// One text bar chart, view 1 (averages) or 3 (all observations), for testing
-// and for the report itself: appends its rows to `out`, which has room for
-// `capacity` bytes, and returns the number of bytes written.
-int FormatTextHistogram(int view, char* out, int capacity);
+// The report is formatted in memory, with CR LF line ends, and reaches the
+// file in one piece.
+struct ReportText {
+    char Bytes[32768];
+    int Length;
+    bool Overflowed; // the text did not fit; such a report is never written
+};
+
+// Appends one text bar chart, one row per cell: view 1 the averages, view 3
+// all observations of the run.
+void WriteTextHistogram(int view, ReportText& text);
+
+// The whole report of the current run, stamped with `ClockReading`.
+void FormatReport(const VariationStats& stats, ReportText& text);

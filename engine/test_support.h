@@ -1,0 +1,31 @@
+// Helpers shared by the engine's tests: a fresh state record as at load and a
+// clock the test sets.
+#pragma once
+
+#include <cstdint>
+
+#include "sim_state.h"
+
+inline int64_t TestClockNow = 0;
+inline int64_t TestClock() {
+    return TestClockNow;
+}
+
+// SimState as at load, with the test clock installed and set to `now`.
+inline void ResetStateForTest(int64_t now = 1700000000) {
+    SimState = SimStateRecord{};
+    TestClockNow = now;
+    ClockSource = TestClock;
+}
+
+// A run configured the way start-up leaves it, with the given parameters.
+inline void StartRunForTest(int16_t shape, int16_t sampleSize, int16_t refreshDelay, int16_t seed,
+                            int16_t cellWidthCode = 1) {
+    ResetStateForTest();
+    SimState.Params = SimParams{shape, sampleSize, refreshDelay, 2000000000, seed};
+    ResetRun();
+    SimState.Display.ChartView = 1;
+    SetCellWidth(cellWidthCode);
+    SimState.Display.ColorCursor = 0;
+    ComputeCutValues();
+}

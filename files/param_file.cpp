@@ -1,0 +1,135 @@
+// Reading and writing the parameter file.
+//
+// The reader takes one number from each of the first five lines, as a text-
+// mode line reader with a 255-byte buffer sees them, and corrects each field
+// by its own rule. The writer replaces the file only once the new contents
+// are safely on disk, so a failed save never leaves an empty or half file.
+#include "param_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "decimal.h"
+#include "safe_write.h"
+#include "sim_state.h"
+
+const char* const ParamFileName = "vorlex.par";
+
+namespace {
+
+constexpr int LineBufferSize = 255; // at most 254 characters of a line are taken
+
+// Reads the next line as a text-mode stream would give it (CR LF becomes
+// LF), keeping at most LineBufferSize - 1 characters and the line's LF. At
+// the end of the file nothing is read and the buffer keeps its last text.
+bool ReadTextLine(FILE* file, char (&buffer)[LineBufferSize]) {
+    int length = 0;
+    while (length < LineBufferSize - 1) {
+        int c = std::getc(file);
+        if (c == EOF) break;
+        if (c == '\r') {
+            const int next = std::getc(file);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, file);
+        }
+        buffer[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (length == 0) return false;
+    buffer[length] = '\0';
+    return true;
+}
+
+void ApplyShapeRule(int16_t& v) {
+    if (v > 3)
+        v = 4;
+    else if (v < 2)
+        v = 1;
+}
+
+void ApplySampleSizeRule(int16_t& v) {
+    if (v < 2 || v > 100) v = 2;
+}
+
+void ApplyRefreshDelayRule(int16_t& v) {
+    if (v > 10000)
+        v = 10000;
+    else if (v < 10)
+        v = 10;
+}
+
+void ApplyMaxReplicationsRule(int32_t& v) {
+    if (v > 2000000000)
+        v = 2000000000;
+    else if (v < 1000)
+        v = 1000;
+}
+
+void SetDefaults(SimParams& p) {
+    p.ShapeCode = Uniform;
+    p.SampleSize = 2;
+    p.RefreshDelay = 1000;
+    p.MaxReplications = 2000000000;
+    p.InitialSeed = 0;
+}
+
+std::string ParamFileText(const SimParams& p) {
+    char text[640];
+    std::snprintf(text, sizeof text,
+                  "%6d  ;shape of distribution being sampled\r\n"
+                  "%6d  ;number of observations averaged (one simulation cycle)\r\n"
+                  "%6d  ;screen refresh delay in cycles\r\n"
+                  "%6d  ;maximum cycles before automatic termination\r\n"
+                  "%6d  ;random number seed\r\n"
+                  "\r\n        Key to Distribution Shapes..."
+                  "\r\n        Uniform...over Range fron -5 to +5            (shape=1)"
+                  "\r\n        Skewed....Triangular with Mode at -5          (shape=2)"
+                  "\r\n        Bimodal...2 Triangles with Modes at -5 and +5 (shape=3)  or"
+                  "\r\n        Normal....Mean 0 and Variance 16              (shape=4)",
+                  p.ShapeCode, p.SampleSize, p.RefreshDelay, static_cast<int>(p.MaxReplications),
+                  p.InitialSeed);
+    return text;
+}
+
+} // namespace
+
+void ReadParamsFrom(FILE* file) {
+    SimParams& p = SimState.Params;
+    char line[LineBufferSize] = "";
+    ReadTextLine(file, line);
+    ReadDecimal16(line, p.ShapeCode);
+    ApplyShapeRule(p.ShapeCode);
+    ReadTextLine(file, line);
+    ReadDecimal16(line, p.SampleSize);
+    ApplySampleSizeRule(p.SampleSize);
+    ReadTextLine(file, line);
+    ReadDecimal16(line, p.RefreshDelay);
+    ApplyRefreshDelayRule(p.RefreshDelay);
+    ReadTextLine(file, line);
+    ReadDecimal(line, p.MaxReplications);
+    ApplyMaxReplicationsRule(p.MaxReplications);
+    ReadTextLine(file, line);
+    ReadDecimal16(line, p.InitialSeed);
+}
+
+void ReadParamFile() {
+    FILE* file = std::fopen(ParamFileName, "r");
+    if (!file) {
+        SetDefaults(SimState.Params);
+        return;
+    }
+    ReadParamsFrom(file);
+    std::fclose(file);
+}
+
+bool WriteParamFile() {
+    const std::string text = ParamFileText(SimState.Params);
+    return ReplaceFileContents(ParamFileName, text.data(), text.size());
+}

@@ -1,0 +1,166 @@
+// The results report: formatting in memory and appending to "vorlex.sav".
+#include "report.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <ctime>
+
+#include "safe_write.h"
+#include "sim_state.h"
+#include "stats.h"
+
+const char* const ResultsFileName = "vorlex.sav";
+FILE* ResultsFile = nullptr;
+ResultsNotice ResultsNoticeHook = nullptr;
+
+namespace {
+
+constexpr unsigned char BarByte = 223; // an upper half block in code page 437
+constexpr double HoursPerSecond = 0.0002777777777777778;
+
+// Appends raw bytes, turning each newline into CR LF as a text-mode file does.
+void AppendBytes(ReportText& text, const char* bytes, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int room = static_cast<int>(sizeof text.Bytes) - text.Length;
+        const bool newline = bytes[i] == '\n';
+        if (room < (newline ? 2 : 1)) {
+            text.Overflowed = true;
+            return;
+        }
+        if (newline) text.Bytes[text.Length++] = '\r';
+        text.Bytes[text.Length++] = bytes[i];
+    }
+}
+
+[[gnu::format(printf, 2, 3)]] void Append(ReportText& text, const char* format, ...) {
+    char chunk[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(chunk, sizeof chunk, format, args);
+    va_end(args);
+    if (n < 0 || n >= static_cast<int>(sizeof chunk)) {
+        text.Overflowed = true;
+        return;
+    }
+    AppendBytes(text, chunk, n);
+}
+
+const char* ShapeText(int16_t shape) {
+    switch (shape) {
+    case Skewed:
+        return "Skewed....Triangle with Mode at -5\n";
+    case Bimodal:
+        return "Bimodal...2 Triangles with Modes at -5 and +5\n";
+    case Normal:
+        return "Normal....Mean 0 and Variance 16\n";
+    default:
+        return "Uniform...over Range from -5 to +5\n";
+    }
+}
+
+// "Wed Jan 02 14:05:09 2030\n" in local time.
+void AppendDateText(ReportText& text, int64_t reading) {
+    static const char Days[] = "SunMonTueWedThuFriSat";
+    static const char Months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const std::time_t t = static_cast<std::time_t>(reading);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) local = std::tm{};
+    Append(text, "%.3s %.3s %02d %02d:%02d:%02d %d\n", &Days[3 * local.tm_wday],
+           &Months[3 * local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+           local.tm_year + 1900);
+}
+
+void AppendStatistics(ReportText& text, const VariationStats& st) {
+    Append(text, "Average of Averages  = %7.3f\n", st.MeanOfAverages);
+    Append(text, "Average of Data      = %7.3f\n", st.MeanOfData);
+    Append(text, "Variance of Averages = %7.3f\n", st.VarianceOfAverages);
+    Append(text, "Variance of Data     = %7.3f\n", st.VarianceOfData);
+    Append(text, "Ratio of Variances   = %7.3f\n", st.VarianceRatio);
+    Append(text, "Theoretical Var.Reduc= %7.3f\n", st.TheoreticalVarianceReduction);
+    Append(text, "Std. Error of Data   = %7.3f\n", st.StdErrorOfData);
+    Append(text, "Std. Error of Averags= %7.3f\n", st.StdErrorOfAverages);
+    Append(text, "Ratio of Std.Errors  = %7.3f\n", st.StdErrorRatio);
+    Append(text, "Theory Std. Err.Reduc= %7.3f\n", st.TheoreticalStdErrorReduction);
+}
+
+void AppendCellTable(ReportText& text) {
+    const CellTables& cells = SimState.Cells;
+    Append(text, "\nRow  CutVal    AvgFract    CumFract    ObsFract\n");
+    for (int i = 0; i < SimState.Display.CellCount; ++i)
+        Append(text, "%2d %8.4f %11.9f %11.9f %11.9f\n", i + 1, SimState.Display.CutVal[i],
+               cells.AvgFract[i], cells.CumFract[i], cells.ObsFract[i]);
+}
+
+// A chart whose every fraction is 0 has no scale; its bars are then empty.
+int BarLength(double fraction, double scale) {
+    if (!(scale > 0.0)) return 0;
+    return static_cast<int>(fraction / scale * 75.0);
+}
+
+} // namespace
+
+void WriteTextHistogram(int view, ReportText& text) {
+    const CellTables& cells = SimState.Cells;
+    const int16_t labelStep = SimState.Display.LabelStep;
+    for (int i = 0; i < SimState.Display.CellCount; ++i) {
+        double fraction, scale;
+        if (view == 1) {
+            fraction = cells.AvgFract[i];
+            scale = cells.MaxAvgFract;
+        } else {
+            fraction = cells.CumFract[i];
+            scale = cells.MaxCumFract * (SimState.Params.ShapeCode == Uniform ? 2.0 : 1.0);
+        }
+        if (i % labelStep == 0)
+            Append(text, "%2d", 5 - i / labelStep);
+        else
+            Append(text, "  ");
+        const char bar = static_cast<char>(BarByte);
+        for (int n = BarLength(fraction, scale); n > 0; --n) AppendBytes(text, &bar, 1);
+        Append(text, "\n");
+    }
+}
+
+void FormatReport(const VariationStats& stats, ReportText& text) {
+    const SimStateRecord& s = SimState;
+    text.Length = 0;
+    text.Overflowed = false;
+    Append(text, "\nDate/Time Stamp : ");
+    AppendDateText(text, s.Clock.ClockReading);
+    Append(text, "Elapsed Simulation Time (seconds) = %" PRId32, s.Clock.ElapsedSeconds);
+    Append(text, "     (hours) = %6.2f\n", s.Clock.ElapsedSeconds * HoursPerSecond);
+    Append(text, "%6d  ;shape code => ", s.Params.ShapeCode);
+    Append(text, "%s", ShapeText(s.Params.ShapeCode));
+    Append(text, "Observations per Average     = %d\n", s.Params.SampleSize);
+    Append(text, "Total Number of Averages     = %" PRId32 "\n", s.Run.TotalAverages);
+    Append(text, "Total Number of Observations = %" PRId64 "\n", s.Run.TotalObservations);
+    Append(text, "Screen Refresh Delay Cycles  = %d\n", s.Params.RefreshDelay);
+    Append(text, "Random Number Seed  = %d\n", s.Generator.RunSeed);
+    AppendStatistics(text, stats);
+    AppendCellTable(text);
+    Append(text, "\n\nAverages Histogram...\n");
+    WriteTextHistogram(1, text);
+    Append(text, "\n\nCumulative Histogram...\n");
+    WriteTextHistogram(3, text);
+}
+
+bool OpenResultsFile() {
+    ResultsFile = std::fopen(ResultsFileName, "a+");
+    return ResultsFile != nullptr;
+}
+
+bool WriteResults() {
+    static ReportText text; // formatted here rather than on the stack: it is 32 KiB
+    const VariationStats stats = ComputeVariationStats(SimState);
+    bool written = false;
+    if (ResultsFile) {
+        const uint32_t elapsed = static_cast<uint32_t>(SimState.Clock.ElapsedSeconds) +
+                                 static_cast<uint32_t>(ClockDelta());
+        SimState.Clock.ElapsedSeconds = static_cast<int32_t>(elapsed);
+        FormatReport(stats, text);
+        written = !text.Overflowed &&
+                  AppendRecord(ResultsFile, text.Bytes, static_cast<size_t>(text.Length));
+    }
+    if (ResultsNoticeHook) ResultsNoticeHook(written);
+    return written;
+}

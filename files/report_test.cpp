@@ -1,0 +1,197 @@
+// The results report: its bytes for a fixed-seed run, its structure for every
+// layout, and what reaches the file when writing fails.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "report.h"
+#include "sim_state.h"
+#include "test_dir.h"
+
+namespace {
+
+int64_t FixedNow = 1700000000; // Tue Nov 14 22:13:20 2023 UTC
+int64_t FixedClock() {
+    return FixedNow;
+}
+
+int NoticeCalls = 0;
+bool LastNoticeWritten = false;
+void RecordNotice(bool written) {
+    ++NoticeCalls;
+    LastNoticeWritten = written;
+}
+
+// The state as the program's start-up leaves it, then `batches` idle steps.
+void RunFixedSeed(int16_t shape, int16_t sampleSize, int16_t refreshDelay, int16_t seed,
+                  int16_t cellWidthCode, int batches) {
+    SimState = SimStateRecord{};
+    ClockSource = FixedClock;
+    SimState.Params = SimParams{shape, sampleSize, refreshDelay, 2000000000, seed};
+    ResetRun();
+    SimState.Display.ChartView = 1;
+    SetCellWidth(cellWidthCode);
+    SimState.Display.ColorCursor = 0;
+    ComputeCutValues();
+    for (int i = 0; i < batches; ++i) RunIdleStep();
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+class Report : public InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        NoticeCalls = 0;
+        ResultsNoticeHook = RecordNotice;
+    }
+    void TearDown() override {
+        if (ResultsFile) std::fclose(ResultsFile);
+        ResultsFile = nullptr;
+        ResultsNoticeHook = nullptr;
+        InTempDir::TearDown();
+    }
+    std::string WriteAndRead() {
+        EXPECT_TRUE(OpenResultsFile());
+        EXPECT_TRUE(WriteResults());
+        std::fflush(ResultsFile);
+        return ReadFileBytes(ResultsFileName);
+    }
+};
+
+} // namespace
+
+TEST_F(Report, FixedSeedRunMatchesTheGoldenReport) {
+    RunFixedSeed(Skewed, 5, 100, 17, 4, 3);
+    FixedNow += 7265;
+    const std::vector<std::string> got = SplitCrLf(WriteAndRead());
+    const std::vector<std::string> want =
+        SplitCrLf(ReadFileBytes(std::string(TEST_DATA_DIR) + "/report_skewed_10cells.golden"));
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got[1], "Date/Time Stamp : Wed Nov 15 00:14:25 2023");
+    EXPECT_EQ(got[2], "Elapsed Simulation Time (seconds) = 7265     (hours) =   2.02");
+    for (size_t i = 3; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+    EXPECT_EQ(NoticeCalls, 1);
+    EXPECT_TRUE(LastNoticeWritten);
+    EXPECT_EQ(SimState.Clock.ElapsedSeconds, 7265);
+}
+
+TEST_F(Report, StructureForEveryShapeAndCellWidth) {
+    for (int16_t shape = 1; shape <= 4; ++shape) {
+        for (int16_t code : {int16_t{4}, int16_t{2}, int16_t{1}}) {
+            RunFixedSeed(shape, 3, 200, 5, code, 2);
+            ReportText text{};
+            FormatReport(ComputeVariationStats(SimState), text);
+            const std::string bytes(text.Bytes, text.Length);
+            ASSERT_FALSE(text.Overflowed);
+            EXPECT_EQ(bytes.find("\n"), bytes.find("\r\n") + 1) << "first line end is CR LF";
+            const std::vector<std::string> lines = SplitCrLf(bytes);
+            for (const std::string& line : lines)
+                ASSERT_EQ(line.find_first_of("\r\n"), std::string::npos) << "bare CR or LF";
+            EXPECT_EQ(bytes.find("nan"), std::string::npos);
+
+            const int cells = SimState.Display.CellCount;
+            const auto at = [&](const std::string& head) {
+                for (size_t i = 0; i < lines.size(); ++i)
+                    if (lines[i] == head) return i;
+                return lines.size();
+            };
+            const size_t table = at("Row  CutVal    AvgFract    CumFract    ObsFract");
+            const size_t averages = at("Averages Histogram...");
+            const size_t cumulative = at("Cumulative Histogram...");
+            ASSERT_LT(cumulative, lines.size());
+            EXPECT_EQ(lines[table + 1].substr(0, 7), " 1   4.") << "top cut";
+            EXPECT_EQ(lines[table + cells].substr(0, 12), std::to_string(cells) + "  -5.0000 ");
+            EXPECT_EQ(averages, table + cells + 3);
+            // The last row ends with its line end and nothing follows it.
+            EXPECT_EQ(lines.size(), cumulative + cells + 2);
+            EXPECT_EQ(lines.back(), "");
+
+            // Ten labelled rows, 5 down to -4, one per unit; the others blank.
+            const std::vector<std::string> labels = {" 5", " 4", " 3", " 2", " 1",
+                                                     " 0", "-1", "-2", "-3", "-4"};
+            const auto longestBar = [&](size_t head) {
+                size_t longest = 0;
+                std::vector<std::string> seen;
+                for (int i = 0; i < cells; ++i) {
+                    const std::string& row = lines[head + 1 + i];
+                    if (row.substr(0, 2) != "  ") seen.push_back(row.substr(0, 2));
+                    for (size_t k = 2; k < row.size(); ++k)
+                        EXPECT_EQ(static_cast<unsigned char>(row[k]), 223);
+                    longest = std::max(longest, row.size() - 2);
+                }
+                EXPECT_EQ(seen, labels);
+                return longest;
+            };
+            EXPECT_EQ(longestBar(averages), 75u);
+            EXPECT_EQ(longestBar(cumulative), shape == Uniform ? 37u : 75u);
+        }
+    }
+}
+
+TEST_F(Report, NothingMeasuredYetStillWritesAWholeReport) {
+    SimState = SimStateRecord{};
+    ClockSource = FixedClock;
+    SimState.Params = SimParams{Normal, 2, 10, 1000, 3};
+    SetCellWidth(4);
+    ComputeCutValues();
+    ResetRun();
+    const std::string bytes = WriteAndRead();
+    EXPECT_NE(bytes.find("Average of Averages  =   0.000\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Theoretical Var.Reduc=   0.500\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\n-4\r\n"), std::string::npos) << "a row of no bar holds its label";
+    EXPECT_EQ(bytes.find("nan"), std::string::npos);
+    EXPECT_EQ(bytes.find("inf"), std::string::npos);
+}
+
+TEST_F(Report, ConsecutiveReportsAreSeparatedByABlankLine) {
+    RunFixedSeed(Bimodal, 4, 50, 9, 2, 1);
+    const std::string once = WriteAndRead();
+    ASSERT_TRUE(WriteResults());
+    std::fflush(ResultsFile);
+    const std::string twice = ReadFileBytes(ResultsFileName);
+    EXPECT_EQ(twice, once + once); // same second, no batch between: identical
+    EXPECT_EQ(once.substr(0, 19), "\r\nDate/Time Stamp :");
+}
+
+TEST_F(Report, AbsentResultsFileStillShowsTheNotice) {
+    RunFixedSeed(Uniform, 2, 10, 1, 1, 1);
+    FixedNow += 30;
+    ResultsFile = nullptr;
+    EXPECT_FALSE(WriteResults());
+    EXPECT_EQ(NoticeCalls, 1);
+    EXPECT_FALSE(LastNoticeWritten);
+    EXPECT_EQ(SimState.Clock.ElapsedSeconds, 0); // not brought up to date
+}
+
+TEST_F(Report, FullDeviceIsReportedAsNotWritten) {
+    RunFixedSeed(Uniform, 2, 10, 1, 1, 1);
+    ResultsFile = std::fopen("/dev/full", "a");
+    ASSERT_NE(ResultsFile, nullptr);
+    EXPECT_FALSE(WriteResults());
+    EXPECT_FALSE(LastNoticeWritten);
+}
+
+TEST_F(Report, FailedAppendLeavesNoPartOfTheReport) {
+    RunFixedSeed(Skewed, 2, 10, 1, 1, 1);
+    const std::string earlier = WriteAndRead();
+    {
+        FileSizeLimit limit(earlier.size() + 1000); // room for a part of the next one only
+        EXPECT_FALSE(WriteResults());
+    }
+    EXPECT_EQ(ReadFileBytes(ResultsFileName), earlier);
+    EXPECT_FALSE(LastNoticeWritten);
+}

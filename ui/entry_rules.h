@@ -1,0 +1,21 @@
+// How the four entry dialogs turn the text typed into a parameter value: the
+// number read from the text, or the current value when the text holds none,
+// corrected silently by the parameter's own rule. Input is never rejected.
+#pragma once
+
+#include <cstdint>
+
+// N: below 2 becomes 2, then above 100 becomes 100.
+int16_t SampleSizeFromEntry(const char* text, int16_t current);
+
+// Averages per run: below 1000 becomes 1000, then above 2000000000 becomes
+// 2000000000.
+int32_t MaxReplicationsFromEntry(const char* text, int32_t current);
+
+// Initial seed: a negative value is negated in 16 bits (so -32768 stays);
+// 0 asks for a seed from the clock.
+int16_t InitialSeedFromEntry(const char* text, int16_t current);
+
+// Cycles between refreshes: below 10 becomes 10, otherwise above 10000
+// becomes 10000.
+int16_t RefreshDelayFromEntry(const char* text, int16_t current);

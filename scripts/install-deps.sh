@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, only those still missing.
+#   scripts/install-deps.sh build window test x11 fuzz web
+# Runs apt-get through sudo when not root.
+set -euo pipefail
+
+declare -A groups=(
+  [build]="cmake g++ ninja-build pkg-config"
+  [window]="libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-numpy util-linux"
+  [x11]="xvfb xdotool imagemagick x11-utils"
+  [fuzz]="clang libclang-rt-14-dev"
+  [web]="emscripten nodejs npm chromium"
+)
+
+wanted=()
+for group in "$@"; do
+  [[ -n "${groups[$group]:-}" ]] || { echo "install-deps: unknown group '$group'" >&2; exit 2; }
+  for package in ${groups[$group]}; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || wanted+=("$package")
+  done
+done
+[[ ${#wanted[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${wanted[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${wanted[@]}"

@@ -119,8 +119,20 @@ void ReadParamsFrom(FILE* file) {
     ReadDecimal16(line, p.InitialSeed);
 }
 
-void ReadParamFile() {
+// A directory opens for reading here but holds no text: it counts, like a
+// file that cannot be opened, as no parameter file at all.
+FILE* OpenParamFileForReading() {
     FILE* file = std::fopen(ParamFileName, "r");
+    struct stat info {};
+    if (file && ::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+void ReadParamFile() {
+    FILE* file = OpenParamFileForReading();
     if (!file) {
         SetDefaults(SimState.Params);
         return;

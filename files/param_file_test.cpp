@@ -95,6 +95,11 @@ TEST_F(ParamFile, WritesTheExactBytesAndReadsThemBack) {
     EXPECT_EQ(ReadFileBytes(ParamFileName).substr(0, 10), "     4  ;s");
 }
 
+TEST_F(ParamFile, DirectoryInItsPlaceGivesTheDefaults) {
+    std::filesystem::create_directory(ParamFileName);
+    ExpectValues(ReadBack(), {1, 2, 1000, 2000000000, 0}, "a directory");
+}
+
 TEST_F(ParamFile, UnwritableFileChangesNothing) {
     std::filesystem::create_directory(ParamFileName); // a directory where the file belongs
     SimState.Params = SimParams{2, 3, 40, 5000, 1};
@@ -131,4 +136,50 @@ TEST_F(ParamFile, FullDeviceThroughALinkReportsFailure) {
     SimState.Params = SimParams{2, 3, 40, 5000, 1};
     EXPECT_FALSE(WriteParamFile());
     EXPECT_TRUE(std::filesystem::is_symlink(ParamFileName));
+}
+
+// Permission cases. Root ignores permission bits, so these run as an
+// unprivileged user (the test command runs them that way) and skip as root.
+class UnprivilegedParamFile : public InTempDir {
+  protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "needs an unprivileged user";
+        InTempDir::SetUp();
+    }
+    void TearDown() override {
+        if (::geteuid() == 0) return;
+        std::filesystem::permissions(".", std::filesystem::perms::owner_all);
+        InTempDir::TearDown();
+    }
+};
+
+TEST_F(UnprivilegedParamFile, UnreadableFileGivesTheDefaults) {
+    WriteFileBytes(ParamFileName, "3\n9\n99\n9999\n9\n");
+    std::filesystem::permissions(ParamFileName, std::filesystem::perms::none);
+    ExpectValues(ReadBack(), {1, 2, 1000, 2000000000, 0}, "unreadable");
+}
+
+TEST_F(UnprivilegedParamFile, ReadOnlyFileIsNotWritten) {
+    WriteFileBytes(ParamFileName, "3\n9\n99\n9999\n9\n");
+    std::filesystem::permissions(ParamFileName, std::filesystem::perms::owner_read);
+    SimState.Params = SimParams{2, 3, 40, 5000, 1};
+    EXPECT_FALSE(WriteParamFile());
+    EXPECT_EQ(ReadFileBytes(ParamFileName), "3\n9\n99\n9999\n9\n");
+}
+
+TEST_F(UnprivilegedParamFile, ReadOnlyDirectoryRewritesAWritableFileInPlace) {
+    WriteFileBytes(ParamFileName, "3\n9\n99\n9999\n9\n");
+    std::filesystem::permissions(".", std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_exec);
+    SimState.Params = SimParams{2, 3, 40, 5000, 1};
+    EXPECT_TRUE(WriteParamFile());
+    ExpectValues(ReadBack(), {2, 3, 40, 5000, 1}, "rewritten in place");
+}
+
+TEST_F(UnprivilegedParamFile, ReadOnlyDirectoryWithoutTheFileFails) {
+    std::filesystem::permissions(".", std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_exec);
+    SimState.Params = SimParams{2, 3, 40, 5000, 1};
+    EXPECT_FALSE(WriteParamFile());
+    EXPECT_FALSE(std::filesystem::exists(ParamFileName));
 }

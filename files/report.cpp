@@ -8,6 +8,7 @@
 #include "safe_write.h"
 #include "sim_state.h"
 #include "stats.h"
+#include "torn_report.h"
 
 const char* const ResultsFileName = "vorlex.sav";
 FILE* ResultsFile = nullptr;
@@ -146,6 +147,7 @@ void FormatReport(const VariationStats& stats, ReportText& text) {
 
 bool OpenResultsFile() {
     ResultsFile = std::fopen(ResultsFileName, "a+");
+    if (ResultsFile) RemoveTornReport(ResultsFile);
     return ResultsFile != nullptr;
 }
 

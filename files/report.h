@@ -14,6 +14,7 @@ extern const char* const ResultsFileName; // "vorlex.sav", in the working direct
 extern FILE* ResultsFile;
 
 // Opens ResultsFile on "vorlex.sav" in mode "a+"; false (and null) on failure.
+// A report that a killed program left half-written at the end is cut off.
 bool OpenResultsFile();
 
 // Tells the user whether the report reached the file. The windowed program

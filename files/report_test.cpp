@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,4 +195,32 @@ TEST_F(Report, FailedAppendLeavesNoPartOfTheReport) {
     }
     EXPECT_EQ(ReadFileBytes(ResultsFileName), earlier);
     EXPECT_FALSE(LastNoticeWritten);
+}
+
+class UnprivilegedReport : public Report {
+  protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "needs an unprivileged user";
+        Report::SetUp();
+    }
+    void TearDown() override {
+        if (::geteuid() == 0) return;
+        std::filesystem::permissions(".", std::filesystem::perms::owner_all);
+        Report::TearDown();
+    }
+};
+
+TEST_F(UnprivilegedReport, ReadOnlyResultsFileIsAbsentAndKeepsItsReports) {
+    WriteFileBytes(ResultsFileName, "earlier reports\r\n");
+    std::filesystem::permissions(ResultsFileName, std::filesystem::perms::owner_read);
+    EXPECT_FALSE(OpenResultsFile());
+    EXPECT_EQ(ResultsFile, nullptr);
+    EXPECT_EQ(ReadFileBytes(ResultsFileName), "earlier reports\r\n");
+}
+
+TEST_F(UnprivilegedReport, ReadOnlyDirectoryGivesNoResultsFile) {
+    std::filesystem::permissions(".", std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(OpenResultsFile());
+    EXPECT_FALSE(std::filesystem::exists(ResultsFileName));
 }

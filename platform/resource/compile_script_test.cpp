@@ -59,10 +59,18 @@ class ScriptFiles : public testing::Test {
     }
 };
 
+// A menu whose pop-ups nest `depth` deep, one pop-up a line from line 3.
+std::string NestedPopups(int depth) {
+    std::string text = "M MENU\nBEGIN\n";
+    for (int i = 0; i < depth; ++i) text += "POPUP \"p\" BEGIN\n";
+    for (int i = 0; i <= depth; ++i) text += "END\n";
+    return text;
+}
+
 TEST_F(ScriptFiles, MalformedScriptsReportFileLineAndMessage) {
     struct Case {
         const char* What;
-        const char* Script;
+        std::string Script;
         int Line;
         const char* Message;
     };
@@ -101,6 +109,7 @@ TEST_F(ScriptFiles, MalformedScriptsReportFileLineAndMessage) {
         {"duplicate name",
          "About DIALOG 1, 2, 3, 4 BEGIN END\n\nABOUT DIALOG 1, 2, 3, 4 BEGIN END\n", 3,
          "duplicate dialog name 'ABOUT'"},
+        {"pop-ups nested too deeply", NestedPopups(40), 18, "nested too deeply"},
         {"missing icon file", "M MENU BEGIN END\nI ICON \"none.ico\"\n", 2,
          "cannot read icon file"},
         {"bad icon", "\n\nI ICON bad.ico\n", 3, "bad.ico: image data lies beyond the end"},

@@ -407,19 +407,25 @@ class Parser {
     ScriptMenu ReadMenu(const std::string& name) {
         ScriptMenu menu{name, {}};
         SkipLoadOptions();
-        ReadMenuItems(menu.Items);
+        ReadMenuItems(menu.Items, 0);
         return menu;
     }
 
-    void ReadMenuItems(std::vector<ScriptMenuItem>& items) {
+    // Pop-ups nest by recursion; the bound keeps a hostile script from
+    // exhausting the stack, far above any menu a person would use.
+    static constexpr int MaxMenuDepth = 16;
+
+    void ReadMenuItems(std::vector<ScriptMenuItem>& items, int depth) {
         int beginLine = ExpectBegin();
         const Token* statement = nullptr;
         while (NextInBlock(beginLine, statement)) {
             if (IsWord(*statement, "POPUP")) {
+                if (depth + 1 >= MaxMenuDepth)
+                    throw ScriptError{statement->Line, "pop-ups nested too deeply"};
                 ScriptMenuItem popup;
                 popup.Text = ExpectString("the pop-up's text");
                 popup.Flags = MF_POPUP | ReadMenuOptions();
-                ReadMenuItems(popup.Items);
+                ReadMenuItems(popup.Items, depth + 1);
                 items.push_back(std::move(popup));
             } else if (IsWord(*statement, "MENUITEM")) {
                 items.push_back(ReadMenuItem());

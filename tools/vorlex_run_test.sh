@@ -2,7 +2,7 @@
 # vorlex-run from the outside: options, exit statuses and the reports it
 # appends, in a scratch directory.
 set -u
-run=${VORLEX_RUN:?path of vorlex-run}
+run=$(realpath "${VORLEX_RUN:?path of vorlex-run}")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -50,5 +50,18 @@ wait "$pid"; code=$?
 check "interrupt exits 130" test "$code" = 130
 check "no partial report" test ! -s vorlex.sav
 
-echo "$((13 - failures)) passed, $failures failed"
+# Permission cases, as an unprivileged user (root ignores permission bits):
+# a read-only results file and a read-only directory both give status 1 and
+# leave what was there.
+as_user="bash $(dirname "$0")/../scripts/as-unprivileged.sh"
+mkdir ro && printf '2\r\n5\r\n100\r\n1000\r\n17\r\n' > ro/vorlex.par
+printf 'earlier\r\n' > ro/vorlex.sav && chmod 444 ro/vorlex.sav
+[ "$(id -u)" = 0 ] && chown -R nobody ro && chmod 755 "$dir"
+check "read-only results file exits 1" test "$(cd ro && status $as_user "$run")" = 1
+check "and keeps its contents" test "$(cat ro/vorlex.sav)" = $'earlier\r'
+rm -f ro/vorlex.sav && chmod 555 ro
+check "read-only directory exits 1" test "$(cd ro && status $as_user "$run")" = 1
+chmod 755 ro
+
+echo "$((16 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -17,7 +17,7 @@ build=$top/build
 screenshot=
 while [[ $# -gt 0 ]]; do
   case $1 in
-    --build) build=$2; shift 2 ;;
+    --build) build=$(realpath -m "$2"); shift 2 ;;
     --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
     *) echo "smoke-window: unknown argument '$1'" >&2; exit 2 ;;
   esac

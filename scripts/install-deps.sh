@@ -13,10 +13,16 @@ declare -A groups=(
   [web]="emscripten nodejs npm chromium"
 )
 
+# Node.js may come from elsewhere with npm bundled; then Debian's npm would
+# conflict with it, and what counts is that the commands are there.
+declare -A commands=([nodejs]=node [npm]=npm)
+
 wanted=()
 for group in "$@"; do
   [[ -n "${groups[$group]:-}" ]] || { echo "install-deps: unknown group '$group'" >&2; exit 2; }
   for package in ${groups[$group]}; do
+    command=${commands[$package]:-}
+    if [[ -n "$command" ]] && command -v "$command" >/dev/null; then continue; fi
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || wanted+=("$package")
   done

@@ -309,3 +309,46 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
+
+// ---- Further operations and values of the layer ----------------------------
+
+// Non-client mouse messages: a click or move on a top-level window's menu
+// bar; lParam holds the point in the window's surface, wParam HTMENU.
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr WPARAM HTMENU = 5;
+
+// Mouse message wParam flags.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+
+// Control notifications, in HIWORD(lParam) of WM_COMMAND (LOWORD: the control).
+constexpr WORD BN_CLICKED = 0;
+constexpr WORD EN_CHANGE = 0x0300;
+
+// Edit control messages. EM_GETSEL returns MAKELPARAM(start, end);
+// EM_SETSEL takes start in LOWORD(lParam), end in HIWORD (0xFFFF: the end).
+constexpr UINT EM_GETSEL = 0x0400;
+constexpr UINT EM_SETSEL = 0x0401;
+
+// Negative when the key was down at the time of the message last taken
+// from the queue (VK_SHIFT, VK_CONTROL, VK_MENU).
+int16_t GetKeyState(int virtualKey);
+int GetWindowTextLength(HWND window);
+HWND GetParent(HWND window);
+int GetDlgCtrlID(HWND window);
+BOOL GetWindowRect(HWND window, RECT* rect); // screen position of the client area and its size
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+BOOL IsWindowVisible(HWND window);
+HWND GetActiveWindow();
+HWND SetCapture(HWND window);
+void ReleaseCapture();
+// Enables (MF_ENABLED), grays (MF_GRAYED) or makes inactive (MF_DISABLED) an item.
+constexpr UINT MF_ENABLED = 0x0000;
+int EnableMenuItem(HMENU menu, UINT id, UINT flags);
+BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+DWORD GetTextExtent(HDC dc, LPCSTR text, int count); // MAKELPARAM(width, height)
+int SetBkMode(HDC dc, int mode);
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;

@@ -120,7 +120,8 @@ Action DoubleClick(const std::string& window, int x, int y);
 // without regard to case; a prefix is enough, e.g. "sample" for "&Sample").
 Action ClickMenuTitle(const std::string& window, const std::string& title);
 // Clicks the pop-up title, then the item (matched like the title) in the
-// pop-up that opens: the whole mouse road to a command.
+// pop-up that opens: the whole mouse road to a command. When that pop-up is
+// open already, only the item is clicked.
 Action ClickMenuItem(const std::string& window, const std::string& title, const std::string& item);
 // Clicks the centre of the control with this identifier in the dialog `window`.
 Action ClickControl(const std::string& window, int controlId);
@@ -219,6 +220,8 @@ HWND FindWindowByCaption(const std::string& caption);
 // Captions of the visible top-level windows, oldest first.
 std::vector<std::string> OpenWindowCaptions();
 HWND ActiveWindow();
+// True while a menu of the menu bar is open (the layer's menu loop runs).
+bool IsMenuOpen();
 // The colour of a pixel of the window's client area as it is shown (a child
 // control's pixels included, an open menu pop-up drawn over it); 0xFFFFFFFF
 // outside. Coordinates relative to `window`'s client area.

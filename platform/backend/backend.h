@@ -1,0 +1,117 @@
+// The backend beneath the layer: what the layer needs from a window system.
+//
+// The layer draws every window itself into a backing surface of its own; a
+// backend only shows those surfaces in native top-level windows, delivers
+// input, and measures and draws text. Two backends implement it: SDL2 for the
+// desktop and an in-memory one for tests; a web page can bring a third
+// (canvas, browser fonts) without touching the layer.
+//
+// All sizes and coordinates are in the layer's pixels; a backend that scales
+// for a high-density screen does so on its own side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Pixels 0x00RRGGBB, rows top to bottom.
+struct Surface {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    void Resize(int w, int h, uint32_t fill = 0xFFFFFF) {
+        width = w > 0 ? w : 0;
+        height = h > 0 ? h : 0;
+        pixels.assign(static_cast<size_t>(width) * height, fill);
+    }
+    uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+};
+
+// A rectangle of pixels left..right-1, top..bottom-1.
+struct PixelRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct FontSpec {
+    bool bold = false; // false: the sans face ("MS Sans Serif"); true: the bold sans face ("System")
+    int pixelSize = 13;
+    bool operator==(const FontSpec&) const = default;
+};
+
+struct FontMetrics {
+    int ascent = 0, descent = 0, height = 0; // height = ascent + descent: one line
+    int averageWidth = 0;
+};
+
+using NativeWindow = uint32_t; // 0 is no window
+
+enum class EventKind {
+    MouseMove, MouseDown, MouseUp, // left button; x, y in the surface
+    KeyDown, KeyUp,                // key: virtual key as in winapi.h
+    Text,                          // text: characters typed (after the key's KeyDown)
+    Resize,                        // width, height: the new surface size
+    Expose,                        // part of the window was uncovered
+    Close,                         // the close button of the native window
+    FocusGained, FocusLost,
+};
+
+constexpr unsigned KeyModShift = 1, KeyModCtrl = 2, KeyModAlt = 4;
+
+struct Event {
+    EventKind kind{};
+    NativeWindow window = 0;
+    int x = 0, y = 0;
+    int clicks = 1;         // MouseDown: 2 for a double click
+    unsigned modifiers = 0; // KeyMod* bits
+    unsigned key = 0;
+    std::string text;
+    int width = 0, height = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Native top-level windows. `x`, `y` are a screen position, or INT16_MIN
+    // for the window system's choice; width and height the surface size.
+    virtual NativeWindow CreateNativeWindow(const std::string& caption, int x, int y, int width,
+                                            int height, bool resizable) = 0;
+    virtual void DestroyNativeWindow(NativeWindow window) = 0;
+    virtual void SetCaption(NativeWindow window, const std::string& caption) = 0;
+    virtual void ShowNativeWindow(NativeWindow window, bool show) = 0;
+    virtual void ResizeNativeWindow(NativeWindow window, int width, int height) = 0;
+    // Screen position of the window's surface origin.
+    virtual void GetPosition(NativeWindow window, int* x, int* y) = 0;
+    // Gives the window the keyboard.
+    virtual void Activate(NativeWindow window) = 0;
+    // Shows the surface in the window (the layer paces the calls).
+    virtual void Present(NativeWindow window, const Surface& surface) = 0;
+
+    // Input and window-system events, oldest first; false when none is waiting.
+    virtual bool PollEvent(Event* event) = 0;
+    // Blocks until an event arrives or `milliseconds` pass (the layer's modal
+    // loops; the program's own loop never waits).
+    virtual void WaitEvent(int milliseconds) = 0;
+
+    virtual std::string GetClipboardText() = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
+
+    // Monotonic clock.
+    virtual uint64_t NowMilliseconds() = 0;
+    // Presents per second at most.
+    virtual int RefreshRate() = 0;
+
+    // Text: single lines of 8-bit characters, drawn with the top of the line
+    // box at y and no background.
+    virtual FontMetrics GetFontMetrics(const FontSpec& font) = 0;
+    virtual int MeasureText(const FontSpec& font, const char* text, int count) = 0;
+    virtual void DrawText(Surface& surface, const PixelRect& clip, int x, int y,
+                          const FontSpec& font, const char* text, int count, uint32_t rgb) = 0;
+};
+
+// The backend the layer runs on; set once before WinMain (or by a test).
+Backend* CurrentBackend();
+void SetBackend(Backend* backend);
+
+} // namespace platform

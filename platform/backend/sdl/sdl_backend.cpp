@@ -1,0 +1,480 @@
+// SDL2 backend. Each native window has a renderer and a streaming texture the
+// size of the layer's surface; presenting copies the surface into the texture
+// and stretches it over the window, so on a high-density screen the layer's
+// pixels are scaled by a whole factor (from the display's DPI, or the
+// environment variable VORLEX_SCALE) and stay sharp.
+//
+// Text: each character of each font is rendered once by SDL2_ttf into an
+// alpha mask and cached; drawing blends the masks into the layer's surface.
+#include "sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Glyph {
+    bool loaded = false;
+    int width = 0, height = 0, advance = 0;
+    std::vector<uint8_t> alpha;
+};
+
+struct Font {
+    TTF_Font* font = nullptr;
+    FontMetrics metrics;
+    Glyph glyphs[256];
+};
+
+struct Win {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texW = 0, texH = 0;
+    int width = 0, height = 0; // surface size
+};
+
+std::string FindFontFile(const char* pattern) {
+    std::string path;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (!pat) return path;
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    if (match) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            path = reinterpret_cast<const char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return path;
+}
+
+unsigned MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<unsigned>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<unsigned>('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return 0x70 + static_cast<unsigned>(k - SDLK_F1);
+    switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_HOME: return 0x24;
+    case SDLK_END: return 0x23;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT: return 0x12;
+    default: return 0;
+    }
+}
+
+unsigned MapMods(Uint16 m) {
+    return ((m & KMOD_SHIFT) ? KeyModShift : 0) | ((m & KMOD_CTRL) ? KeyModCtrl : 0) |
+           ((m & KMOD_ALT) ? KeyModAlt : 0);
+}
+
+// UTF-8 to the layer's 8-bit characters (Latin-1; others become '?').
+std::string ToLatin1(const char* s) {
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        unsigned c = *p++;
+        if (c >= 0x80) {
+            int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+            c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : 0x1F;
+            for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) c = (c << 6) | (*p++ & 0x3F);
+            if (c > 0xFF) c = '?';
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+} // namespace
+
+struct SdlBackend::Impl {
+    bool started = false;
+    std::string sansFile, boldFile;
+    std::map<std::pair<bool, int>, Font> fonts;
+    std::map<NativeWindow, Win> windows;
+    NativeWindow nextId = 1;
+    int scale = 1;
+
+    Win* Get(NativeWindow w) {
+        auto it = windows.find(w);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+    NativeWindow FromSdl(Uint32 sdlId) {
+        SDL_Window* sw = SDL_GetWindowFromID(sdlId);
+        for (auto& [id, w] : windows)
+            if (w.window == sw) return id;
+        return 0;
+    }
+    void ToSurface(NativeWindow n, int* x, int* y) {
+        Win* w = Get(n);
+        if (!w) return;
+        int ww, wh;
+        SDL_GetWindowSize(w->window, &ww, &wh);
+        if (ww > 0) *x = *x * w->width / ww;
+        if (wh > 0) *y = *y * w->height / wh;
+    }
+
+    Font& GetFont(const FontSpec& spec) {
+        auto key = std::make_pair(spec.bold, spec.pixelSize);
+        auto it = fonts.find(key);
+        if (it != fonts.end()) return it->second;
+        Font& f = fonts[key];
+        const std::string& file = spec.bold ? boldFile : sansFile;
+        f.font = TTF_OpenFont(file.c_str(), spec.pixelSize);
+        if (f.font) {
+            TTF_SetFontHinting(f.font, TTF_HINTING_LIGHT);
+            f.metrics.ascent = TTF_FontAscent(f.font);
+            f.metrics.descent = -TTF_FontDescent(f.font);
+            f.metrics.height = f.metrics.ascent + f.metrics.descent;
+            int total = 0;
+            for (char c = 'a'; c <= 'z'; ++c) total += GlyphOf(f, static_cast<unsigned char>(c)).advance;
+            f.metrics.averageWidth = (total + 13) / 26;
+        } else {
+            f.metrics = FontMetrics{spec.pixelSize, spec.pixelSize / 4,
+                                    spec.pixelSize + spec.pixelSize / 4, spec.pixelSize / 2};
+        }
+        return f;
+    }
+
+    Glyph& GlyphOf(Font& f, unsigned char c) {
+        Glyph& g = f.glyphs[c];
+        if (g.loaded) return g;
+        g.loaded = true;
+        if (!f.font) {
+            g.advance = f.metrics.averageWidth;
+            return g;
+        }
+        int minx, maxx, miny, maxy, advance;
+        if (TTF_GlyphMetrics32(f.font, c, &minx, &maxx, &miny, &maxy, &advance) == 0)
+            g.advance = advance;
+        if (c == ' ' || c < 0x20) return g;
+        char text[5] = {0};
+        // Latin-1 to UTF-8 for the renderer.
+        if (c < 0x80) {
+            text[0] = static_cast<char>(c);
+        } else {
+            text[0] = static_cast<char>(0xC0 | (c >> 6));
+            text[1] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* s = TTF_RenderUTF8_Blended(f.font, text, white);
+        if (!s) return g;
+        SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(s);
+        if (!conv) return g;
+        g.width = conv->w;
+        g.height = conv->h;
+        g.alpha.resize(static_cast<size_t>(g.width) * g.height);
+        SDL_LockSurface(conv);
+        for (int y = 0; y < g.height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(conv->pixels) + y * conv->pitch);
+            for (int x = 0; x < g.width; ++x) g.alpha[y * g.width + x] = row[x] >> 24;
+        }
+        SDL_UnlockSurface(conv);
+        SDL_FreeSurface(conv);
+        return g;
+    }
+};
+
+SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {}
+
+SdlBackend::~SdlBackend() {
+    for (auto& [id, w] : impl_->windows) {
+        if (w.texture) SDL_DestroyTexture(w.texture);
+        if (w.renderer) SDL_DestroyRenderer(w.renderer);
+        if (w.window) SDL_DestroyWindow(w.window);
+    }
+    for (auto& [key, f] : impl_->fonts)
+        if (f.font) TTF_CloseFont(f.font);
+    if (impl_->started) {
+        TTF_Quit();
+        SDL_Quit();
+    }
+}
+
+bool SdlBackend::Start(std::string* error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    if (TTF_Init() != 0) {
+        if (error) *error = std::string("TTF_Init: ") + TTF_GetError();
+        SDL_Quit();
+        return false;
+    }
+    impl_->started = true;
+    FcInit();
+    impl_->sansFile = FindFontFile("DejaVu Sans:style=Book");
+    impl_->boldFile = FindFontFile("DejaVu Sans:style=Bold");
+    if (impl_->sansFile.empty() || impl_->boldFile.empty()) {
+        if (error) *error = "fontconfig found no DejaVu Sans font (install fonts-dejavu-core)";
+        return false;
+    }
+    if (const char* s = std::getenv("VORLEX_SCALE"); s && std::atoi(s) > 0) {
+        impl_->scale = std::atoi(s);
+    } else {
+        float ddpi = 0;
+        if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi >= 144)
+            impl_->scale = static_cast<int>(std::lround(ddpi / 96.0f));
+        impl_->scale = std::clamp(impl_->scale, 1, 4);
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+NativeWindow SdlBackend::CreateNativeWindow(const std::string& caption, int x, int y, int width,
+                                            int height, bool resizable) {
+    int s = impl_->scale;
+    int px = x == INT16_MIN ? SDL_WINDOWPOS_UNDEFINED : x * s;
+    int py = y == INT16_MIN ? SDL_WINDOWPOS_UNDEFINED : y * s;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    SDL_Window* window = SDL_CreateWindow(caption.c_str(), px, py, width * s, height * s, flags);
+    if (!window) return 0;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        SDL_DestroyWindow(window);
+        return 0;
+    }
+    Win w;
+    w.window = window;
+    w.renderer = renderer;
+    w.width = width;
+    w.height = height;
+    NativeWindow id = impl_->nextId++;
+    impl_->windows[id] = w;
+    return id;
+}
+
+void SdlBackend::DestroyNativeWindow(NativeWindow n) {
+    Win* w = impl_->Get(n);
+    if (!w) return;
+    if (w->texture) SDL_DestroyTexture(w->texture);
+    SDL_DestroyRenderer(w->renderer);
+    SDL_DestroyWindow(w->window);
+    impl_->windows.erase(n);
+}
+
+void SdlBackend::SetCaption(NativeWindow n, const std::string& caption) {
+    if (Win* w = impl_->Get(n)) SDL_SetWindowTitle(w->window, caption.c_str());
+}
+
+void SdlBackend::ShowNativeWindow(NativeWindow n, bool show) {
+    if (Win* w = impl_->Get(n)) {
+        if (show)
+            SDL_ShowWindow(w->window);
+        else
+            SDL_HideWindow(w->window);
+    }
+}
+
+void SdlBackend::ResizeNativeWindow(NativeWindow n, int width, int height) {
+    Win* w = impl_->Get(n);
+    if (!w) return;
+    w->width = width;
+    w->height = height;
+    int ww, wh;
+    SDL_GetWindowSize(w->window, &ww, &wh);
+    if (ww != width * impl_->scale || wh != height * impl_->scale)
+        SDL_SetWindowSize(w->window, width * impl_->scale, height * impl_->scale);
+}
+
+void SdlBackend::GetPosition(NativeWindow n, int* x, int* y) {
+    Win* w = impl_->Get(n);
+    if (!w) return;
+    int px, py;
+    SDL_GetWindowPosition(w->window, &px, &py);
+    *x = px / impl_->scale;
+    *y = py / impl_->scale;
+}
+
+void SdlBackend::Activate(NativeWindow n) {
+    if (Win* w = impl_->Get(n)) SDL_RaiseWindow(w->window);
+}
+
+void SdlBackend::Present(NativeWindow n, const Surface& surface) {
+    Win* w = impl_->Get(n);
+    if (!w || surface.width <= 0 || surface.height <= 0) return;
+    if (!w->texture || w->texW != surface.width || w->texH != surface.height) {
+        if (w->texture) SDL_DestroyTexture(w->texture);
+        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, surface.width, surface.height);
+        w->texW = surface.width;
+        w->texH = surface.height;
+        if (!w->texture) return;
+    }
+    SDL_UpdateTexture(w->texture, nullptr, surface.pixels.data(), surface.width * 4);
+    SDL_RenderClear(w->renderer);
+    SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+    SDL_RenderPresent(w->renderer);
+}
+
+bool SdlBackend::PollEvent(Event* out) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        Event ev;
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) continue;
+            Uint32 wid = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
+            ev.window = impl_->FromSdl(wid);
+            if (!ev.window) continue;
+            ev.kind = e.type == SDL_MOUSEMOTION       ? EventKind::MouseMove
+                      : e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown
+                                                      : EventKind::MouseUp;
+            ev.x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+            ev.y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+            if (e.type != SDL_MOUSEMOTION) ev.clicks = e.button.clicks;
+            impl_->ToSurface(ev.window, &ev.x, &ev.y);
+            ev.modifiers = MapMods(SDL_GetModState());
+            *out = ev;
+            return true;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            ev.window = impl_->FromSdl(e.key.windowID);
+            ev.key = MapKey(e.key.keysym.sym);
+            if (!ev.window || !ev.key) continue;
+            ev.kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
+            ev.modifiers = MapMods(e.key.keysym.mod);
+            *out = ev;
+            return true;
+        }
+        case SDL_TEXTINPUT: {
+            ev.window = impl_->FromSdl(e.text.windowID);
+            if (!ev.window) continue;
+            if (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) continue;
+            ev.kind = EventKind::Text;
+            ev.text = ToLatin1(e.text.text);
+            *out = ev;
+            return true;
+        }
+        case SDL_WINDOWEVENT: {
+            ev.window = impl_->FromSdl(e.window.windowID);
+            if (!ev.window) continue;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                Win* w = impl_->Get(ev.window);
+                ev.kind = EventKind::Resize;
+                ev.width = std::max(1, e.window.data1 / impl_->scale);
+                ev.height = std::max(1, e.window.data2 / impl_->scale);
+                if (w->width == ev.width && w->height == ev.height) continue;
+                w->width = ev.width;
+                w->height = ev.height;
+                break;
+            }
+            case SDL_WINDOWEVENT_EXPOSED: ev.kind = EventKind::Expose; break;
+            case SDL_WINDOWEVENT_CLOSE: ev.kind = EventKind::Close; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: ev.kind = EventKind::FocusGained; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: ev.kind = EventKind::FocusLost; break;
+            default: continue;
+            }
+            *out = ev;
+            return true;
+        }
+        default:
+            continue; // SDL_QUIT among them: each window's close button is its own event
+        }
+    }
+    return false;
+}
+
+void SdlBackend::WaitEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
+
+std::string SdlBackend::GetClipboardText() {
+    char* t = SDL_GetClipboardText();
+    std::string s = t ? ToLatin1(t) : "";
+    SDL_free(t);
+    return s;
+}
+
+void SdlBackend::SetClipboardText(const std::string& text) {
+    // Latin-1 to UTF-8.
+    std::string u;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            u += static_cast<char>(c);
+        } else {
+            u += static_cast<char>(0xC0 | (c >> 6));
+            u += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    SDL_SetClipboardText(u.c_str());
+}
+
+uint64_t SdlBackend::NowMilliseconds() { return SDL_GetTicks64(); }
+
+int SdlBackend::RefreshRate() {
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 60;
+}
+
+FontMetrics SdlBackend::GetFontMetrics(const FontSpec& font) { return impl_->GetFont(font).metrics; }
+
+int SdlBackend::MeasureText(const FontSpec& spec, const char* text, int count) {
+    Font& f = impl_->GetFont(spec);
+    int w = 0;
+    for (int i = 0; i < count; ++i) w += impl_->GlyphOf(f, static_cast<unsigned char>(text[i])).advance;
+    return w;
+}
+
+void SdlBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& spec,
+                          const char* text, int count, uint32_t rgb) {
+    Font& f = impl_->GetFont(spec);
+    const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    for (int i = 0; i < count; ++i) {
+        Glyph& gl = impl_->GlyphOf(f, static_cast<unsigned char>(text[i]));
+        int x0 = std::max(x, clip.left), x1 = std::min(x + gl.width, clip.right);
+        int y0 = std::max(y, clip.top), y1 = std::min(y + gl.height, clip.bottom);
+        for (int py = y0; py < y1; ++py) {
+            uint32_t* row = s.Row(py);
+            const uint8_t* a = gl.alpha.data() + (py - y) * gl.width - x;
+            for (int px = x0; px < x1; ++px) {
+                unsigned al = a[px];
+                if (!al) continue;
+                uint32_t d = row[px];
+                unsigned dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+                dr = (r * al + dr * (255 - al) + 127) / 255;
+                dg = (g * al + dg * (255 - al) + 127) / 255;
+                db = (b * al + db * (255 - al) + 127) / 255;
+                row[px] = (dr << 16) | (dg << 8) | db;
+            }
+        }
+        x += gl.advance;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,218 @@
+// Modal dialogs: focus, the dialog manager's keys, Escape and the close
+// button, a dialog that refuses IDCANCEL, counted disabling of nested
+// dialogs, paint during a dialog, and dialog units.
+#include "demo_program.h"
+#include "dialog/dialog_internal.h"
+#include "test_util.h"
+#include "user/layer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace headless;
+
+namespace {
+
+bool Logged(const std::string& line) {
+    return std::find(Demo.log.begin(), Demo.log.end(), line) != Demo.log.end();
+}
+
+HeadlessResult RunDemo(std::vector<Step> steps) {
+    ResetDemo();
+    HeadlessScript script;
+    script.maxIdlePolls = 20000;
+    script.steps = std::move(steps);
+    return RunHeadless(DemoMain, script);
+}
+
+HWND Entry() { return FindWindowByCaption("Entry"); }
+HWND EntryItem(int id) { return GetDlgItem(Entry(), id); }
+
+Step OpenEntry() { return {AfterIdlePolls(1), ClickMenuItem("", "File", "Open Entry")}; }
+
+} // namespace
+
+TEST(Dialog, FocusStartsOnTheFirstTabStopAndTabMoves) {
+    HeadlessResult r = RunDemo({
+        OpenEntry(),
+        {WhenWindowOpen("Entry"), Call([] {
+             EXPECT_EQ(GetFocus(), EntryItem(IDOK));
+             EXPECT_EQ(GetActiveWindow(), Entry());
+             EXPECT_FALSE(IsWindowEnabled(Demo.mainWindow)); // the owner is disabled
+         })},
+        {AfterIdlePolls(0), Key(VK_TAB)},
+        {AfterIdlePolls(1), Call([] {
+             EXPECT_EQ(GetFocus(), EntryItem(207)); // Cancel has no tab stop
+             // All text selected when the edit gets the focus by Tab.
+             EXPECT_EQ(SendMessage(EntryItem(207), EM_GETSEL, 0, 0), MAKELPARAM(0, 2));
+         })},
+        {AfterIdlePolls(0), Key(VK_TAB)},
+        {AfterIdlePolls(1), Call([] { EXPECT_EQ(GetFocus(), EntryItem(IDOK)); })},
+        {AfterIdlePolls(0), Key(VK_TAB, ModShift)},
+        {AfterIdlePolls(1), Call([] { EXPECT_EQ(GetFocus(), EntryItem(207)); })},
+        {AfterIdlePolls(0), Key(VK_RETURN)}, // the default push button: IDOK
+        {WhenWindowClosed("Entry"), Call([] {
+             EXPECT_TRUE(Logged("ok 42"));
+             EXPECT_TRUE(Logged("dialog Entry 1"));
+             EXPECT_TRUE(IsWindowEnabled(Demo.mainWindow));
+             EXPECT_EQ(GetActiveWindow(), Demo.mainWindow);
+         })},
+        {AfterIdlePolls(0), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+TEST(Dialog, EscapeCloseButtonAndCancelButtonSendIdCancel) {
+    HeadlessResult r = RunDemo({
+        OpenEntry(),
+        {WhenWindowOpen("Entry"), Key(VK_ESCAPE)},
+        {WhenWindowClosed("Entry"), ClickMenuItem("", "File", "Open Entry")},
+        {WhenWindowOpen("Entry"), CloseWindow("Entry")},
+        {WhenWindowClosed("Entry"), ClickMenuItem("", "File", "Open Entry")},
+        {WhenWindowOpen("Entry"), ClickControl("Entry", IDCANCEL)},
+        {WhenWindowClosed("Entry"), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(std::count(Demo.log.begin(), Demo.log.end(), "cancel"), 3);
+    EXPECT_FALSE(Logged("ok 42"));
+}
+
+TEST(Dialog, ClickingTheOkButtonSendsItsCommand) {
+    HeadlessResult r = RunDemo({
+        OpenEntry(),
+        {WhenWindowOpen("Entry"), ClickControl("Entry", IDOK)},
+        {WhenWindowClosed("Entry"), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_TRUE(Logged("ok 42"));
+}
+
+TEST(Dialog, ADialogProcedureRefusingIdCancelStaysOpen) {
+    HeadlessResult r = RunDemo({
+        {AfterIdlePolls(1), ClickMenuItem("", "File", "Stubborn")},
+        {WhenWindowOpen("Stubborn"), Key(VK_ESCAPE)},
+        {AfterIdlePolls(0), CloseWindow("Stubborn")},
+        {AfterIdlePolls(0), Key(VK_F4, ModAlt)},
+        {AfterIdlePolls(3), Call([] {
+             EXPECT_TRUE(FindWindowByCaption("Stubborn"));
+             EXPECT_EQ(std::count(Demo.log.begin(), Demo.log.end(), "refused"), 3);
+         })},
+        {AfterIdlePolls(0), Key(VK_RETURN)},
+        {WhenWindowClosed("Stubborn"), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_TRUE(Logged("continue"));
+}
+
+TEST(Dialog, PaintRunsDuringADialogButTheIdleStepDoesNot) {
+    long idle = 0, paints = 0;
+    HeadlessResult r = RunDemo({
+        OpenEntry(),
+        {WhenWindowOpen("Entry"), Call([&] {
+             idle = Demo.idleSteps;
+             paints = Demo.paints;
+             InvalidateRect(Demo.mainWindow, nullptr, TRUE);
+         })},
+        {AfterIdlePolls(3), Call([&] {
+             EXPECT_EQ(Demo.idleSteps, idle);
+             EXPECT_EQ(Demo.paints, paints + 1);
+             // Input to the disabled owner is dropped.
+         })},
+        {AfterIdlePolls(0), ClickMenuTitle("Layer Demo", "File")},
+        {AfterIdlePolls(3), Call([] { EXPECT_FALSE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), Key(VK_ESCAPE)},
+        {WhenWindowClosed("Entry"), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+TEST(Dialog, NestedDialogsCountTheOwnersDisabling) {
+    HeadlessResult r = RunDemo({
+        OpenEntry(),
+        {WhenWindowOpen("Entry"), Call([] {
+             // A repaint during the dialog opens a notice, as a report does.
+             Demo.noticeOnNextPaint = true;
+             InvalidateRect(Demo.mainWindow, nullptr, TRUE);
+         })},
+        {WhenWindowOpen("Notice"), Call([] {
+             EXPECT_FALSE(IsWindowEnabled(Demo.mainWindow));
+             EXPECT_EQ(GetActiveWindow(), FindWindowByCaption("Notice"));
+             EXPECT_EQ(platform::Win(Demo.mainWindow)->disableCount, 2);
+         })},
+        {AfterIdlePolls(0), Key(VK_ESCAPE)}, // to the notice, the innermost
+        {WhenWindowClosed("Notice"), Call([] {
+             EXPECT_TRUE(Logged("notice cancel"));
+             EXPECT_FALSE(Logged("cancel"));
+             EXPECT_FALSE(IsWindowEnabled(Demo.mainWindow)); // the entry dialog is still open
+             EXPECT_EQ(GetActiveWindow(), Entry());
+         })},
+        {AfterIdlePolls(0), Key(VK_RETURN)}, // now to the entry dialog
+        {WhenWindowClosed("Entry"), Call([] {
+             EXPECT_TRUE(Logged("ok 42"));
+             EXPECT_TRUE(IsWindowEnabled(Demo.mainWindow));
+         })},
+        {AfterIdlePolls(0), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+TEST(Dialog, NoticeWithoutVisibleStyleIsShownWithItsIconAndWrappedText) {
+    HeadlessResult r = RunDemo({
+        {AfterIdlePolls(1), ClickMenuItem("", "Other", "About")},
+        {WhenWindowOpen("Notice"), Call([] {
+             HWND notice = FindWindowByCaption("Notice");
+             EXPECT_TRUE(IsWindowVisible(notice));
+             EXPECT_EQ(GetFocus(), GetDlgItem(notice, IDOK));
+             // The system font's base units are 8 x 16: 159 x 79 units.
+             RECT c;
+             GetClientRect(notice, &c);
+             EXPECT_EQ(c.right, (159 * 8 + 2) / 4);
+             EXPECT_EQ(c.bottom, (79 * 16 + 4) / 8);
+         })},
+        {AfterIdlePolls(0), Key(VK_RETURN)},
+        {WhenWindowClosed("Notice"), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+TEST(DialogUnits, BaseUnitsOfTheTwoFontsAndTheConversion) {
+    Session session;
+    int bx, by;
+    platform::DialogBaseUnits(platform::DialogFont("MS Sans Serif", 8), &bx, &by);
+    EXPECT_EQ(bx, 6);
+    EXPECT_EQ(by, 13);
+    platform::DialogBaseUnits(platform::DialogFont("System", 8), &bx, &by);
+    EXPECT_EQ(bx, 8);
+    EXPECT_EQ(by, 16);
+    EXPECT_EQ(platform::DialogUnitsToPixelsX(41, 6), 62);  // 61.5 rounds up
+    EXPECT_EQ(platform::DialogUnitsToPixelsX(50, 6), 75);
+    EXPECT_EQ(platform::DialogUnitsToPixelsY(64, 13), 104); // 104.0
+    EXPECT_EQ(platform::DialogUnitsToPixelsY(14, 13), 23);  // 22.75
+    EXPECT_EQ(platform::DialogUnitsToPixelsY(12, 13), 20);  // 19.5 rounds up
+    EXPECT_EQ(platform::DialogUnitsToPixelsX(-3, 6), -5);   // -4.5 rounds away from zero
+}
+
+TEST(DialogUnits, TemplateGeometryInPixels) {
+    HeadlessResult r = RunDemo({
+        OpenEntry(),
+        {WhenWindowOpen("Entry"), Call([] {
+             RECT d, c, owner;
+             GetWindowRect(Entry(), &d);
+             GetWindowRect(Demo.mainWindow, &owner);
+             // Placed at 40, 50 units from the owner's client area.
+             EXPECT_EQ(d.left - owner.left, (40 * 6 + 2) / 4);
+             EXPECT_EQ(d.top - owner.top, (50 * 13 + 4) / 8);
+             EXPECT_EQ(d.right - d.left, (185 * 6 + 2) / 4);
+             EXPECT_EQ(d.bottom - d.top, (92 * 13 + 4) / 8);
+             GetWindowRect(EntryItem(IDOK), &c);
+             EXPECT_EQ(c.left - d.left, 62);
+             EXPECT_EQ(c.top - d.top, 104);
+             EXPECT_EQ(c.right - c.left, 75);
+             EXPECT_EQ(c.bottom - c.top, 23);
+         })},
+        {AfterIdlePolls(0), Key(VK_ESCAPE)},
+        {WhenWindowClosed("Entry"), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}

@@ -1,0 +1,121 @@
+// The single-line edit control: typing, caret keys, Shift-selection, the
+// clipboard, mouse positioning, and the WM_GETTEXT limit.
+#include "demo_program.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace headless;
+
+namespace {
+
+HWND Edit() { return GetDlgItem(FindWindowByCaption("Entry"), 207); }
+
+std::string Text() {
+    char buffer[64];
+    SendMessage(Edit(), WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+LPARAM Sel() { return SendMessage(Edit(), EM_GETSEL, 0, 0); }
+
+HeadlessResult RunDemo(std::vector<Step> steps) {
+    ResetDemo();
+    HeadlessScript script;
+    script.maxIdlePolls = 20000;
+    std::vector<Step> all = {{AfterIdlePolls(1), ClickMenuItem("", "File", "Open Entry")},
+                             {WhenWindowOpen("Entry"), Key(VK_TAB)}};
+    all.insert(all.end(), steps.begin(), steps.end());
+    all.push_back({AfterIdlePolls(0), Key(VK_ESCAPE)});
+    all.push_back({WhenWindowClosed("Entry"), CloseWindow("")});
+    script.steps = std::move(all);
+    return RunHeadless(DemoMain, script);
+}
+
+Step Check(std::function<void()> f) { return {AfterIdlePolls(1), Call(std::move(f))}; }
+Step Do(Action a) { return {AfterIdlePolls(0), std::move(a)}; }
+
+} // namespace
+
+TEST(Edit, TypingReplacesTheSelectionAndKeysEdit) {
+    HeadlessResult r = RunDemo({
+        Do(TypeText("123")), // replaces the "42" selected by Tab
+        Check([] {
+            EXPECT_EQ(Text(), "123");
+            EXPECT_EQ(Sel(), MAKELPARAM(3, 3));
+        }),
+        Do(Key(VK_HOME)),
+        Do(Key(VK_DELETE)),
+        Check([] { EXPECT_EQ(Text(), "23"); }),
+        Do(Key(VK_END)),
+        Do(Key(VK_BACK)),
+        Check([] { EXPECT_EQ(Text(), "2"); }),
+        Do(TypeText("ab")),
+        Do(Key(VK_LEFT)),
+        Check([] { EXPECT_EQ(Sel(), MAKELPARAM(2, 2)); }),
+        Do(Key(VK_RIGHT)),
+        Do(Key(VK_LEFT, ModShift)),
+        Do(Key(VK_LEFT, ModShift)),
+        Check([] {
+            EXPECT_EQ(Text(), "2ab");
+            EXPECT_EQ(Sel(), MAKELPARAM(1, 3));
+        }),
+        Do(Key('C', ModCtrl)),
+        Do(Key(VK_DELETE)),
+        Check([] { EXPECT_EQ(Text(), "2"); }),
+        Do(Key('V', ModCtrl)),
+        Do(Key(VK_HOME)),
+        Do(Key('V', ModCtrl)),
+        Check([] { EXPECT_EQ(Text(), "ab2ab"); }),
+        Do(Key(VK_END, ModShift)),
+        Do(Key('X', ModCtrl)),
+        Check([] { EXPECT_EQ(Text(), "ab"); }),
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+TEST(Edit, LongTextScrollsAndGetTextCopiesAtMostLimitMinusOne) {
+    HeadlessResult r = RunDemo({
+        Do(TypeText("1234567890123")), // wider than the 21-unit field: it scrolls
+        Check([] {
+            EXPECT_EQ(Text(), "1234567890123");
+            char buffer[16];
+            std::memset(buffer, 'x', sizeof buffer);
+            LRESULT n = SendMessage(Edit(), WM_GETTEXT, 10, reinterpret_cast<LPARAM>(buffer));
+            EXPECT_EQ(n, 9);
+            EXPECT_STREQ(buffer, "123456789");
+            EXPECT_EQ(buffer[10], 'x');
+            n = SendMessage(Edit(), WM_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer));
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(buffer[0], '\0');
+            EXPECT_EQ(GetWindowTextLength(Edit()), 13);
+        }),
+        Do(Key(VK_RETURN)), // the program reads with the limit 10
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(Demo.log.size() > 0, true);
+    EXPECT_NE(std::find(Demo.log.begin(), Demo.log.end(), "ok 123456789"), Demo.log.end());
+}
+
+TEST(Edit, MousePlacesTheCaretAndShiftClickSelects) {
+    HeadlessResult r = RunDemo({
+        Check([] { SetWindowText(Edit(), "98765"); }),
+        Do(Call([] {
+            // The edit's client point of character boundary 2: inset 3 + 2 cells of 6.
+            RECT e, d;
+            GetWindowRect(Edit(), &e);
+            GetWindowRect(FindWindowByCaption("Entry"), &d);
+            Inject(Click("Entry", e.left - d.left + 3 + 12, e.top - d.top + 5));
+            Inject(Click("Entry", e.left - d.left + 3 + 24, e.top - d.top + 5, ModShift));
+        })),
+        Check([] {
+            EXPECT_EQ(GetFocus(), Edit());
+            EXPECT_EQ(Sel(), MAKELPARAM(2, 4));
+        }),
+        Do(TypeText("0")),
+        Check([] { EXPECT_EQ(Text(), "9805"); }),
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}

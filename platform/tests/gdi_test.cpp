@@ -1,0 +1,186 @@
+// Device contexts and drawing: the chart's mapping arithmetic, the rectangle
+// edge rule, default attributes, objects, and the paint cycle.
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace headless;
+
+namespace {
+
+// A chart-style device context on a window with a client area of w x h.
+HDC ChartDc(HWND window, int w, int h) {
+    HDC dc = GetDC(window);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExt(dc, 1000, 1000);
+    SetViewportExt(dc, w, -h);
+    SetViewportOrg(dc, 0, h);
+    return dc;
+}
+
+const TraceOp& LastOp() { return Trace().back(); }
+
+} // namespace
+
+TEST(Mapping, ChartCornersAt800By600) {
+    Session session;
+    HWND w = MakeTestWindow(800, 600);
+    HDC dc = ChartDc(w, 800, 600);
+    ClearTrace();
+    TextOut(dc, 50, 850, "x", 1);
+    EXPECT_EQ(LastOp().rect.left, 40);  // 50 * 800 / 1000
+    EXPECT_EQ(LastOp().rect.top, 90);   // 600 - 850 * 600 / 1000
+    TextOut(dc, 75, 975, "x", 1);
+    EXPECT_EQ(LastOp().rect.left, 60);
+    EXPECT_EQ(LastOp().rect.top, 15);
+    TextOut(dc, 0, 0, "x", 1);
+    EXPECT_EQ(LastOp().rect.left, 0);
+    EXPECT_EQ(LastOp().rect.top, 600);
+    ReleaseDC(w, dc);
+}
+
+TEST(Mapping, TruncatesTowardZeroAtOddSizes) {
+    Session session;
+    HWND w = MakeTestWindow(799, 601);
+    HDC dc = ChartDc(w, 799, 601);
+    ClearTrace();
+    TextOut(dc, 50, 850, "x", 1);
+    EXPECT_EQ(LastOp().rect.left, 39);       // 39.95 truncated
+    EXPECT_EQ(LastOp().rect.top, 601 - 510); // 510.85 truncated
+    TextOut(dc, 725, 975, "x", 1);
+    EXPECT_EQ(LastOp().rect.left, 579);      // 579.275
+    EXPECT_EQ(LastOp().rect.top, 601 - 585); // 585.975
+    ReleaseDC(w, dc);
+}
+
+TEST(Mapping, BarTopsOfEveryHeight) {
+    Session session;
+    HWND w = MakeTestWindow(800, 600);
+    HDC dc = ChartDc(w, 800, 600);
+    for (int h = 0; h <= 75; ++h) {
+        int top = 50 + static_cast<int>(800 * h * 0.013333333656191826);
+        EXPECT_EQ(top, 50 + 32 * h / 3) << h;
+        ClearTrace();
+        Rectangle(dc, 50, top, 72, 50);
+        const TraceOp& op = LastOp();
+        EXPECT_EQ(op.rect.left, 40);
+        EXPECT_EQ(op.rect.right, 57); // 72 * 800 / 1000 = 57.6
+        EXPECT_EQ(op.rect.top, 600 - top * 600 / 1000) << h;
+        EXPECT_EQ(op.rect.bottom, 570) << h;
+    }
+    // Height 75 reaches the frame's top, 850: device row 90.
+    ClearTrace();
+    Rectangle(dc, 50, 850, 72, 50);
+    EXPECT_EQ(LastOp().rect.top, 90);
+    ReleaseDC(w, dc);
+}
+
+TEST(Rectangle, RightAndBottomEdgesAreExclusive) {
+    Session session;
+    HWND w = MakeTestWindow(100, 100);
+    Drain();
+    HDC dc = GetDC(w);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(dc, red);
+    Rectangle(dc, 10, 10, 20, 15);
+    EXPECT_EQ(Pixel(w, 10, 10), RGB(0, 0, 0));       // outline, top-left corner
+    EXPECT_EQ(Pixel(w, 19, 14), RGB(0, 0, 0));       // outline, last pixel
+    EXPECT_EQ(Pixel(w, 20, 12), RGB(255, 255, 255)); // right edge not covered
+    EXPECT_EQ(Pixel(w, 15, 15), RGB(255, 255, 255)); // bottom edge not covered
+    EXPECT_EQ(Pixel(w, 11, 11), RGB(255, 0, 0));     // fill
+    EXPECT_EQ(Pixel(w, 18, 13), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(w, 9, 10), RGB(255, 255, 255));
+    SelectObject(dc, oldBrush);
+    DeleteObject(red);
+    ReleaseDC(w, dc);
+}
+
+TEST(Rectangle, UpwardYIsNormalisedAndEmptyCoversNothing) {
+    Session session;
+    HWND w = MakeTestWindow(100, 100);
+    Drain();
+    HDC dc = ChartDc(w, 100, 100);
+    ClearTrace();
+    Rectangle(dc, 100, 500, 200, 100); // logical top above bottom
+    Rectangle(dc, 100, 100, 200, 500); // the same corners the other way round
+    ASSERT_EQ(Trace().size(), 2u);
+    EXPECT_EQ(Trace()[0].rect.top, 50);
+    EXPECT_EQ(Trace()[0].rect.bottom, 90);
+    EXPECT_EQ(Trace()[1].rect.top, Trace()[0].rect.top);
+    EXPECT_EQ(Trace()[1].rect.bottom, Trace()[0].rect.bottom);
+    EXPECT_EQ(Pixel(w, 10, 50), RGB(0, 0, 0));
+    EXPECT_EQ(Pixel(w, 10, 89), RGB(0, 0, 0));
+    EXPECT_EQ(Pixel(w, 10, 90), RGB(255, 255, 255));
+    // A bar of no height on the base line covers no pixel.
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, black);
+    Rectangle(dc, 300, 50, 400, 50);
+    EXPECT_EQ(Pixel(w, 35, 95), RGB(255, 255, 255));
+    EXPECT_EQ(Pixel(w, 35, 94), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteObject(black);
+    ReleaseDC(w, dc);
+}
+
+TEST(Drawing, DefaultsAreBlackPenWhiteBrushOpaqueBlackText) {
+    Session session;
+    HWND w = MakeTestWindow(200, 100);
+    Drain();
+    HDC dc = GetDC(w);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    EXPECT_EQ(oldPen, GetStockObject(BLACK_PEN));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    EXPECT_EQ(oldBrush, GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(SelectObject(dc, oldPen), pen); // returns what it replaced
+    EXPECT_FALSE(DeleteObject(brush));        // still selected
+    SelectObject(dc, oldBrush);
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_FALSE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+
+    // Fill a blue area, then text over it: the text box becomes white.
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT area{0, 0, 200, 50};
+    FillRect(dc, &area, blue);
+    DeleteObject(blue);
+    ClearTrace();
+    TextOut(dc, 10, 10, "Hello world", 5); // exactly five characters
+    ASSERT_EQ(Trace().size(), 1u);
+    const TraceOp& t = Trace()[0];
+    EXPECT_EQ(t.text, "Hello");
+    EXPECT_EQ(t.fill, RGB(0, 0, 0));
+    EXPECT_EQ(t.background, RGB(255, 255, 255));
+    EXPECT_EQ(t.rect.left, 10);
+    EXPECT_EQ(t.rect.top, 10);
+    EXPECT_EQ(t.rect.right, 10 + 5 * 8); // the system font's 8-pixel cells
+    EXPECT_EQ(t.rect.bottom, 10 + 16);
+    EXPECT_EQ(Pixel(w, 10, 10), RGB(255, 255, 255));             // opaque background
+    EXPECT_EQ(Pixel(w, 11, 15), RGB(0, 0, 0));                   // a glyph
+    EXPECT_EQ(Pixel(w, 10 + 5 * 8, 10), RGB(0, 0, 255));         // after the fifth character
+    ReleaseDC(w, dc);
+}
+
+TEST(Painting, BeginPaintErasesWithTheClassBrushReportsAndValidates) {
+    Session session;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 255, 0));
+    wc.lpszClassName = "Green";
+    RegisterClass(&wc);
+    HWND w = CreateWindow("Green", "Green", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80, 0, 0, 1, nullptr);
+    ShowWindow(w, SW_SHOW);
+    InvalidateRect(w, nullptr, TRUE);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    EXPECT_TRUE(dc);
+    EXPECT_EQ(ps.rcPaint.left, 0);
+    EXPECT_EQ(ps.rcPaint.top, 0);
+    EXPECT_EQ(ps.rcPaint.right, 120);
+    EXPECT_EQ(ps.rcPaint.bottom, 80);
+    EndPaint(w, &ps);
+    EXPECT_EQ(Pixel(w, 60, 40), RGB(0, 255, 0));
+    MSG m;
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE)); // validated: no WM_PAINT
+}

@@ -1,0 +1,220 @@
+// The message loop: PeekMessage never waits, WM_PAINT only when nothing else
+// is waiting, UpdateWindow, WM_QUIT, window destruction, resize and expose.
+#include "demo_program.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace headless;
+
+TEST(MessageLoop, PeekMessageReturnsAtOnceWhenNothingWaits) {
+    Session session;
+    MSG m;
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(IdlePolls(), 2u);
+}
+
+TEST(MessageLoop, PaintComesOnlyWhenTheQueueIsOtherwiseEmpty) {
+    Session session;
+    HWND w = MakeTestWindow(); // shown: its update region is the whole client area
+    PostMessage(w, WM_COMMAND, 5, 0);
+    PostMessage(w, WM_COMMAND, 6, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_COMMAND);
+    EXPECT_EQ(m.wParam, 5);
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 6);
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_PAINT);
+    EXPECT_EQ(m.hwnd, w);
+    // WM_PAINT stays until the window is validated.
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_PAINT);
+    DispatchMessage(&m); // DefWindowProc validates
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+}
+
+TEST(MessageLoop, UnvalidatedPaintComesAgain) {
+    Session session;
+    HWND w = MakeTestWindow();
+    Rec.validateOnPaint = false;
+    MSG m;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+        EXPECT_EQ(m.message, WM_PAINT);
+        DispatchMessage(&m);
+    }
+    ValidateRect(w, nullptr);
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+}
+
+TEST(MessageLoop, UpdateWindowPaintsAtOnceOnlyWhenThereIsSomethingToPaint) {
+    Session session;
+    HWND w = MakeTestWindow();
+    UpdateWindow(w);
+    EXPECT_EQ(Rec.count(WM_PAINT), 1);
+    UpdateWindow(w); // the region is empty now
+    EXPECT_EQ(Rec.count(WM_PAINT), 1);
+    RECT r{0, 0, 10, 10};
+    InvalidateRect(w, &r, TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(Rec.count(WM_PAINT), 2);
+}
+
+TEST(MessageLoop, QuitComesAfterPostedMessagesAndCarriesTheCode) {
+    Session session;
+    HWND w = MakeTestWindow();
+    ValidateRect(w, nullptr);
+    PostMessage(w, WM_COMMAND, 1, 0);
+    PostQuitMessage(7);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_COMMAND);
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 7);
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+}
+
+TEST(MessageLoop, CloseButtonClosesAndDestroys) {
+    Session session;
+    HWND w = MakeTestWindow();
+    Drain();
+    Inject(CloseWindow("Test"));
+    Drain();
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(Rec.count(WM_SYSCOMMAND), 1);
+    EXPECT_EQ(Rec.count(WM_CLOSE), 1);
+    EXPECT_EQ(Rec.count(WM_DESTROY), 1);
+}
+
+TEST(MessageLoop, DefaultSizeAndResizeOfARedrawClassInvalidatesAll) {
+    Session session;
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = "Plain";
+    ASSERT_TRUE(RegisterClass(&wc));
+    EXPECT_FALSE(RegisterClass(&wc)); // once only
+    HWND w = CreateWindow("plain", "Plain", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, 1, nullptr);
+    ASSERT_TRUE(w);
+    RECT r;
+    GetClientRect(w, &r);
+    EXPECT_EQ(r.right, 800);
+    EXPECT_EQ(r.bottom, 600);
+    ShowWindow(w, SW_SHOW);
+    Drain();
+    ClearTrace();
+    Inject(ResizeWindow("Plain", 640, 600)); // narrower only
+    Drain();
+    ASSERT_FALSE(Trace().empty());
+    EXPECT_EQ(Trace()[0].kind, TraceOp::Kind::Erase);
+    EXPECT_EQ(Trace()[0].rect.right, 640);
+    EXPECT_EQ(Trace()[0].rect.bottom, 600);
+    ClearTrace();
+    Inject(Expose("Plain"));
+    Drain();
+    ASSERT_EQ(Trace().size(), 1u);
+    EXPECT_EQ(Trace()[0].rect.left, 0);
+    EXPECT_EQ(Trace()[0].rect.right, 640);
+}
+
+TEST(MessageLoop, ResizeOfAnotherClassInvalidatesOnlyTheNewStrip) {
+    Session session;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = "NoRedraw";
+    RegisterClass(&wc);
+    HWND w = CreateWindow("NoRedraw", "NoRedraw", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1,
+                          nullptr);
+    ShowWindow(w, SW_SHOW);
+    Drain();
+    ClearTrace();
+    Inject(ResizeWindow("NoRedraw", 400, 200));
+    Drain();
+    ASSERT_EQ(Trace().size(), 1u);
+    EXPECT_EQ(Trace()[0].rect.left, 300);
+    EXPECT_EQ(Trace()[0].rect.right, 400);
+}
+
+TEST(HeadlessRun, RunsTheProgramToItsEndAndCountsIdlePolls) {
+    ResetDemo();
+    HeadlessScript script;
+    script.steps = {{AfterIdlePolls(9), CloseWindow("Layer Demo")}};
+    HeadlessResult r = RunHeadless(DemoMain, script);
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_TRUE(r.returned);
+    EXPECT_TRUE(r.scriptCompleted);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.idlePolls, 10u); // nine let pass, the tenth acted
+    EXPECT_EQ(Demo.idleSteps, 10);
+    EXPECT_EQ(Demo.paints, 1); // UpdateWindow's
+    ASSERT_FALSE(Demo.log.empty());
+    EXPECT_EQ(Demo.log.back(), "destroy");
+
+    // The same script gives the same run.
+    ResetDemo();
+    HeadlessResult again = RunHeadless(DemoMain, script);
+    EXPECT_EQ(again.idlePolls, r.idlePolls);
+    EXPECT_EQ(again.presents, r.presents);
+}
+
+TEST(HeadlessRun, PresentsAtMostAtTheRefreshRate) {
+    ResetDemo();
+    HeadlessScript script;
+    script.msPerIdlePoll = 1;
+    script.refreshRate = 50; // one present per 20 ms of the backend's clock
+    script.steps = {
+        // Repaints at every idle poll until 150 paints have run.
+        {When([] {
+             InvalidateRect(Demo.mainWindow, nullptr, FALSE);
+             return Demo.paints > 150;
+         }),
+         Action{}},
+        {AfterIdlePolls(0), CloseWindow("")},
+    };
+    HeadlessResult r = RunHeadless(DemoMain, script);
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_GT(Demo.paints, 150);
+    EXPECT_LE(r.presents, r.idlePolls / 20 + 2);
+    EXPECT_GE(r.presents, 5u);
+}
+
+TEST(HeadlessRun, WatchdogStopsAScriptThatNeverEnds) {
+    ResetDemo();
+    HeadlessScript script;
+    script.maxIdlePolls = 500;
+    script.steps = {{WhenWindowOpen("No Such Window"), CloseWindow("")}};
+    HeadlessResult r = RunHeadless(DemoMain, script);
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.returned);
+    EXPECT_NE(r.failure.find("step 0"), std::string::npos) << r.failure;
+    EXPECT_NE(r.failure.find("No Such Window"), std::string::npos) << r.failure;
+}
+
+TEST(HeadlessRun, ProgramEndingEarlyIsAFailure) {
+    ResetDemo();
+    HeadlessScript script;
+    script.steps = {{AfterIdlePolls(1), CloseWindow("")}, {AfterIdlePolls(1000), Action{}}};
+    HeadlessResult r = RunHeadless(DemoMain, script);
+    EXPECT_TRUE(r.returned);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.failure.find("before step 1"), std::string::npos) << r.failure;
+}
+
+TEST(HeadlessRun, StopWhenDoneEndsTheRunAfterTheLastStep) {
+    ResetDemo();
+    HeadlessScript script;
+    script.stopWhenDone = true;
+    script.settlePolls = 5;
+    script.steps = {{AfterIdlePolls(3), Action{}}};
+    HeadlessResult r = RunHeadless(DemoMain, script);
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_FALSE(r.returned);
+    EXPECT_EQ(r.idlePolls, 4u + 6u);
+}

@@ -1,0 +1,149 @@
+// The menu bar by mouse and keyboard: commands, check marks, the inactive and
+// grayed items, the menu's own loop (no idle step, paint still dispatched).
+#include "demo_program.h"
+#include "test_util.h"
+#include "user/layer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace headless;
+
+namespace {
+
+bool Logged(const std::string& line) {
+    return std::find(Demo.log.begin(), Demo.log.end(), line) != Demo.log.end();
+}
+
+HeadlessResult RunDemo(std::vector<Step> steps) {
+    ResetDemo();
+    HeadlessScript script;
+    script.maxIdlePolls = 20000;
+    script.steps = std::move(steps);
+    return RunHeadless(DemoMain, script);
+}
+
+} // namespace
+
+TEST(Menu, MouseChoosesAnItemAndTheProgramMovesTheCheckMark) {
+    HeadlessResult r = RunDemo({
+        {AfterIdlePolls(2), ClickMenuItem("Layer Demo", "&Shape", "&Normal")},
+        {AfterIdlePolls(2), Call([] {
+             EXPECT_TRUE(Logged("command 116"));
+             HMENU menu = GetMenu(Demo.mainWindow);
+             EXPECT_EQ(GetMenuState(menu, 116, MF_BYCOMMAND), MF_CHECKED);
+             EXPECT_EQ(GetMenuState(menu, 112, MF_BYCOMMAND), 0);
+             EXPECT_EQ(GetMenuState(menu, 38, MF_BYCOMMAND), MF_DISABLED);
+             EXPECT_EQ(GetMenuState(menu, 117, MF_BYCOMMAND), MF_GRAYED);
+             EXPECT_EQ(CheckMenuItem(menu, 112, MF_CHECKED), MF_UNCHECKED);
+             EXPECT_EQ(CheckMenuItem(menu, 112, MF_UNCHECKED), MF_CHECKED);
+             EXPECT_EQ(CheckMenuItem(menu, 999, MF_CHECKED), -1);
+         })},
+        {AfterIdlePolls(0), ClickMenuItem("", "file", "exit")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(Logged("command 10"));
+}
+
+TEST(Menu, InactiveAndGrayedItemsAreNeverChosenAndTheMenuLoopHasNoIdleStep) {
+    long idleBefore = 0;
+    uint64_t modalBefore = 0;
+    HeadlessResult r = RunDemo({
+        {AfterIdlePolls(2), ClickMenuItem("", "Shape", "------- Shapes")},
+        {AfterIdlePolls(3), Call([&] {
+             EXPECT_TRUE(IsMenuOpen()); // the click on the inactive item left it open
+             idleBefore = Demo.idleSteps;
+             modalBefore = ModalPolls();
+             // A repaint while the menu is open is still dispatched.
+             InvalidateRect(Demo.mainWindow, nullptr, TRUE);
+         })},
+        {AfterIdlePolls(3), Call([&] {
+             EXPECT_EQ(Demo.idleSteps, idleBefore);
+             EXPECT_GT(ModalPolls(), modalBefore);
+             EXPECT_EQ(Demo.paints, 2);
+         })},
+        {AfterIdlePolls(0), ClickMenuItem("", "Shape", "Gray Item")},
+        {AfterIdlePolls(3), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), Key(VK_ESCAPE)}, // closes the pop-up, the bar stays active
+        {AfterIdlePolls(2), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), Key(VK_ESCAPE)},
+        {AfterIdlePolls(2), Call([] { EXPECT_FALSE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    for (const std::string& line : Demo.log) EXPECT_NE(line.rfind("command", 0), 0u) << line;
+}
+
+TEST(Menu, ClickingOutsideClosesTheMenu) {
+    HeadlessResult r = RunDemo({
+        {AfterIdlePolls(1), ClickMenuTitle("", "&Other")},
+        {AfterIdlePolls(1), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), Click("", 390, 290)},
+        {AfterIdlePolls(1), Call([] { EXPECT_FALSE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+TEST(Menu, AltActivatesTheBarAndArrowsAndEnterChoose) {
+    HeadlessResult r = RunDemo({
+        {AfterIdlePolls(1), Key(VK_MENU)}, // Alt alone
+        {AfterIdlePolls(1), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), Key(VK_RIGHT)}, // to "Shape"
+        {AfterIdlePolls(0), Key(VK_DOWN)},  // opens it: "Uniform", the inactive heading skipped
+        {AfterIdlePolls(0), Key(VK_DOWN)},  // "Normal"
+        {AfterIdlePolls(0), Key(VK_DOWN)},  // the grayed item is skipped: back to "Uniform"
+        {AfterIdlePolls(0), Key(VK_UP)},    // "Normal"
+        {AfterIdlePolls(0), Key(VK_RETURN)},
+        {AfterIdlePolls(2), Call([] {
+             EXPECT_FALSE(IsMenuOpen());
+             EXPECT_TRUE(Logged("command 116"));
+         })},
+        {AfterIdlePolls(0), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+TEST(Menu, AltLetterOpensAPopUpAndTheItemMnemonicChooses) {
+    HeadlessResult r = RunDemo({
+        {AfterIdlePolls(1), Key('S', ModAlt)},
+        {AfterIdlePolls(1), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), Key('N')},
+        {AfterIdlePolls(2), Call([] { EXPECT_TRUE(Logged("command 116")); })},
+        {AfterIdlePolls(0), Key(VK_F10)},
+        {AfterIdlePolls(1), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), Key('O')}, // "Other" by its mnemonic
+        {AfterIdlePolls(0), Key('A')}, // "About..."
+        {WhenWindowOpen("Notice"), Key(VK_RETURN)},
+        {WhenWindowClosed("Notice"), Key(VK_F4, ModAlt)}, // Alt+F4 closes the window
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_TRUE(r.returned);
+    EXPECT_TRUE(Logged("command 40"));
+    EXPECT_TRUE(Logged("notice ok"));
+    EXPECT_EQ(Demo.log.back(), "destroy");
+}
+
+TEST(Menu, SlidingAcrossTitlesSwitchesThePopUp) {
+    HeadlessResult r = RunDemo({
+        {AfterIdlePolls(1), ClickMenuTitle("", "File")},
+        {AfterIdlePolls(1), Call([] {
+             // Slide over to the "Shape" title without clicking.
+             platform::PixelRect title;
+             int index;
+             ASSERT_TRUE(platform::MenuTitleRect(Demo.mainWindow, "Shape", &title, &index));
+             int bar = MenuBarHeight(Demo.mainWindow);
+             Inject(MouseMove("", (title.left + title.right) / 2, title.top + 4 - bar));
+         })},
+        {AfterIdlePolls(1), Call([] {
+             EXPECT_EQ(platform::OpenMenuTitle(Demo.mainWindow), 1);
+         })},
+        {AfterIdlePolls(0), ClickMenuItem("", "Shape", "Uniform")},
+        {AfterIdlePolls(2), Call([] { EXPECT_FALSE(IsMenuOpen()); })},
+        {AfterIdlePolls(0), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_TRUE(Logged("command 112"));
+}

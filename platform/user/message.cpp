@@ -1,0 +1,372 @@
+// The message queue: input from the backend, posted messages, WM_QUIT and
+// WM_PAINT, and the presenting of window surfaces.
+//
+// Order of PeekMessage, as on the platform the program was written for:
+// posted and input messages first, oldest first; then WM_QUIT once
+// PostQuitMessage was called; then WM_PAINT for a visible window whose update
+// region is not empty (parents before their children), only when nothing else
+// is waiting. WM_PAINT is not removed from the queue: it comes again until
+// the window is validated (BeginPaint does that). PeekMessage never waits.
+//
+// Frame pacing: drawing goes into the window's surface at once and marks it;
+// each look at the queue presents marked surfaces, each at most once per
+// display refresh interval, so drawing is never throttled and presenting
+// costs at most the refresh rate.
+#include "user/layer.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+WindowRec* TopForNative(NativeWindow native) {
+    for (auto& w : L().windows)
+        if (w && IsTopLevel(w.get()) && w->native == native && !w->destroying) return w.get();
+    return nullptr;
+}
+
+bool InputAllowed(WindowRec* top) {
+    if (!IsEnabledChain(top)) return false;
+    const auto& modal = L().modalDialogs;
+    return modal.empty() || modal.back() == top->handle;
+}
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, unsigned mods, int px = 0,
+          int py = 0) {
+    MSG m{};
+    m.hwnd = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = static_cast<DWORD>(CurrentBackend() ? CurrentBackend()->NowMilliseconds() : 0);
+    m.pt = POINT{static_cast<int16_t>(px), static_cast<int16_t>(py)};
+    L().queue.push_back({m, mods});
+}
+
+WindowRec* ChildAt(WindowRec* w, int x, int y) {
+    // x, y in w's client coordinates; the last child drawn is on top.
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+        WindowRec* c = Win(*it);
+        if (!c || !c->visible) continue;
+        if (x >= c->x && x < c->x + c->width && y >= c->y && y < c->y + c->height)
+            return ChildAt(c, x - c->x, y - c->y);
+    }
+    return w;
+}
+
+void MouseEvent(WindowRec* top, const Event& e) {
+    Layer& l = L();
+    UINT message = e.kind == EventKind::MouseMove  ? WM_MOUSEMOVE
+                   : e.kind == EventKind::MouseDown ? WM_LBUTTONDOWN
+                                                    : WM_LBUTTONUP;
+    if (e.kind == EventKind::MouseDown) l.buttonDown = true;
+    if (e.kind == EventKind::MouseUp) l.buttonDown = false;
+    WPARAM flags = (l.buttonDown ? MK_LBUTTON : 0) | ((e.modifiers & KeyModShift) ? MK_SHIFT : 0) |
+                   ((e.modifiers & KeyModCtrl) ? MK_CONTROL : 0);
+    WindowRec* target = nullptr;
+    if (l.capture && Win(l.capture) && TopLevelOf(l.capture) == top) {
+        target = Win(l.capture);
+    } else {
+        if (!InputAllowed(top)) return;
+        if (e.y < top->menuBarHeight) {
+            if (message == WM_LBUTTONDOWN)
+                Post(top->handle, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(e.x, e.y), e.modifiers, e.x,
+                     e.y);
+            else if (message == WM_MOUSEMOVE)
+                Post(top->handle, WM_NCMOUSEMOVE, HTMENU, MAKELPARAM(e.x, e.y), e.modifiers, e.x,
+                     e.y);
+            return;
+        }
+        target = ChildAt(top, e.x, e.y - top->menuBarHeight);
+        if (!IsEnabledChain(target)) return;
+    }
+    int ox, oy;
+    ClientOrigin(target, &ox, &oy);
+    if (message == WM_LBUTTONDOWN) l.altAlone = false;
+    Post(target->handle, message, flags, MAKELPARAM(e.x - ox, e.y - oy), e.modifiers, e.x, e.y);
+}
+
+HWND KeyTarget(WindowRec* top) {
+    Layer& l = L();
+    if (l.focus && Win(l.focus) && TopLevelOf(l.focus) == top) return l.focus;
+    return top->handle;
+}
+
+void KeyEvent(WindowRec* top, const Event& e) {
+    if (!InputAllowed(top)) return;
+    HWND target = KeyTarget(top);
+    bool alt = (e.modifiers & KeyModAlt) != 0 || e.key == VK_MENU;
+    bool sys = alt || e.key == VK_F10;
+    UINT message = e.kind == EventKind::KeyDown ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                                                : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = 1 | (alt ? (1 << 29) : 0);
+    if (e.kind == EventKind::KeyUp) lParam |= static_cast<LPARAM>(3) << 30;
+    Post(target, message, static_cast<WPARAM>(e.key), lParam, e.modifiers);
+}
+
+void ResizeEvent(WindowRec* top, const Event& e) {
+    int width = std::max(1, e.width), height = std::max(1, e.height - top->menuBarHeight);
+    if (width == top->width && height == top->height) return;
+    bool wider = width != top->width, taller = height != top->height;
+    Surface old = std::move(top->surface);
+    top->surface.Resize(width, height + top->menuBarHeight);
+    for (int y = 0; y < std::min(old.height, top->surface.height); ++y)
+        std::copy(old.Row(y), old.Row(y) + std::min(old.width, width), top->surface.Row(y));
+    int oldW = top->width, oldH = top->height;
+    top->width = width;
+    top->height = height;
+    if (top->menu) DrawMenuBar(top, -1);
+    top->dirty = true;
+    HWND handle = top->handle;
+    SendMessage(handle, WM_SIZE, 0, MAKELPARAM(width, height));
+    WindowRec* w = Win(handle);
+    if (!w) return;
+    UINT style = w->cls ? w->cls->style : 0;
+    if (((style & CS_HREDRAW) && wider) || ((style & CS_VREDRAW) && taller)) {
+        InvalidateAll(w, true);
+    } else {
+        // Only the uncovered strips.
+        if (width > oldW) {
+            RECT r{static_cast<int16_t>(oldW), 0, static_cast<int16_t>(width),
+                   static_cast<int16_t>(height)};
+            InvalidateRect(handle, &r, TRUE);
+        }
+        if (height > oldH) {
+            RECT r{0, static_cast<int16_t>(oldH), static_cast<int16_t>(width),
+                   static_cast<int16_t>(height)};
+            InvalidateRect(handle, &r, TRUE);
+        }
+    }
+}
+
+void HandleEvent(const Event& e) {
+    Layer& l = L();
+    WindowRec* top = TopForNative(e.window);
+    if (!top) return;
+    switch (e.kind) {
+    case EventKind::MouseMove:
+    case EventKind::MouseDown:
+    case EventKind::MouseUp:
+        MouseEvent(top, e);
+        break;
+    case EventKind::KeyDown:
+    case EventKind::KeyUp:
+        KeyEvent(top, e);
+        break;
+    case EventKind::Text:
+        if (!InputAllowed(top)) break;
+        for (unsigned char c : e.text)
+            if (c >= 0x20) Post(KeyTarget(top), WM_CHAR, c, 1, e.modifiers);
+        break;
+    case EventKind::Resize:
+        ResizeEvent(top, e);
+        break;
+    case EventKind::Expose:
+        InvalidateAll(top, true);
+        top->dirty = true;
+        break;
+    case EventKind::Close:
+        if (InputAllowed(top)) Post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
+        break;
+    case EventKind::FocusGained:
+        if (InputAllowed(top)) {
+            l.active = top->handle;
+            HWND f = top->lastFocus && Win(top->lastFocus) &&
+                             TopLevelOf(top->lastFocus) == top
+                         ? top->lastFocus
+                         : top->handle;
+            if (l.focus != f) SetFocus(f);
+        } else if (!l.modalDialogs.empty()) {
+            // A window under a modal dialog: the dialog comes to the front.
+            if (WindowRec* d = Win(l.modalDialogs.back()); d && CurrentBackend())
+                CurrentBackend()->Activate(d->native);
+        }
+        break;
+    case EventKind::FocusLost:
+        break;
+    }
+}
+
+bool PaintMessage(MSG* message, HWND filter) {
+    for (auto& w : L().windows) {
+        if (!w || !w->hasUpdate || !w->visible || w->destroying) continue;
+        WindowRec* top = TopLevelOf(w->handle);
+        if (!top || !top->visible) continue;
+        if (filter && w->handle != filter && !IsDescendant(w->handle, filter)) continue;
+        *message = MSG{};
+        message->hwnd = w->handle;
+        message->message = WM_PAINT;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void PumpEvents() {
+    Backend* b = CurrentBackend();
+    if (!b) return;
+    Event e;
+    while (b->PollEvent(&e)) HandleEvent(e);
+}
+
+const Surface& ComposedSurface(WindowRec* top) {
+    const MenuOverlay* o = CurrentMenuOverlay();
+    if (!o || o->window != top->handle) return top->surface;
+    static Surface composed;
+    composed = top->surface;
+    for (int y = 0; y < o->pixels.height; ++y) {
+        int sy = o->y + y;
+        if (sy < 0 || sy >= composed.height) continue;
+        for (int x = 0; x < o->pixels.width; ++x) {
+            int sx = o->x + x;
+            if (sx >= 0 && sx < composed.width)
+                composed.Row(sy)[sx] = const_cast<Surface&>(o->pixels).Row(y)[x];
+        }
+    }
+    return composed;
+}
+
+void PresentDue() {
+    Backend* b = CurrentBackend();
+    if (!b) return;
+    uint64_t now = b->NowMilliseconds();
+    int rate = std::max(1, b->RefreshRate());
+    for (auto& w : L().windows) {
+        if (!w || !IsTopLevel(w.get()) || !w->visible || !w->dirty || !w->native) continue;
+        if (w->presentedOnce && (now - w->lastPresent) * static_cast<uint64_t>(rate) < 1000)
+            continue;
+        b->Present(w->native, ComposedSurface(w.get()));
+        w->dirty = false;
+        w->presentedOnce = true;
+        w->lastPresent = now;
+        ++L().presents;
+    }
+}
+
+bool QuitPending() { return L().quitPosted; }
+
+bool ModalNextMessage(MSG* message) {
+    Layer& l = L();
+    PumpEvents();
+    PresentDue();
+    if (!l.queue.empty()) {
+        *message = l.queue.front().msg;
+        l.keyModifiers = l.queue.front().modifiers;
+        l.queue.pop_front();
+        return true;
+    }
+    if (l.quitPosted) return false;
+    if (PaintMessage(message, 0)) return true;
+    ++l.modalPolls;
+    if (l.idleHook) l.idleHook(true);
+    if (Backend* b = CurrentBackend()) {
+        // Wait for input, but not past the next present that is due.
+        int wait = 50;
+        uint64_t now = b->NowMilliseconds();
+        int interval = 1000 / std::max(1, b->RefreshRate());
+        for (auto& w : l.windows)
+            if (w && IsTopLevel(w.get()) && w->visible && w->dirty) {
+                int left = static_cast<int>(w->lastPresent + interval - now);
+                wait = std::clamp(left, 1, wait);
+            }
+        if (l.queue.empty()) b->WaitEvent(wait);
+    }
+    return false;
+}
+
+} // namespace platform
+
+using namespace platform;
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window && !Win(window)) return FALSE;
+    Post(window, message, wParam, lParam, L().keyModifiers);
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    L().quitPosted = true;
+    L().quitCode = exitCode;
+}
+
+BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    Layer& l = L();
+    if (!message) return FALSE;
+    PumpEvents();
+    PresentDue();
+    bool all = filterMin == 0 && filterMax == 0;
+    auto accepts = [&](const MSG& m) {
+        if (window && m.hwnd != window && !IsDescendant(m.hwnd, window)) return false;
+        return all || (m.message >= filterMin && m.message <= filterMax);
+    };
+    for (auto it = l.queue.begin(); it != l.queue.end(); ++it) {
+        if (!accepts(it->msg)) continue;
+        *message = it->msg;
+        l.keyModifiers = it->modifiers;
+        if (removeFlags & PM_REMOVE) l.queue.erase(it);
+        return TRUE;
+    }
+    if (l.quitPosted && (all || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
+        *message = MSG{};
+        message->message = WM_QUIT;
+        message->wParam = static_cast<WPARAM>(l.quitCode);
+        if (removeFlags & PM_REMOVE) l.quitPosted = false;
+        return TRUE;
+    }
+    if ((all || (WM_PAINT >= filterMin && WM_PAINT <= filterMax)) && PaintMessage(message, window))
+        return TRUE;
+    ++l.idlePolls;
+    if (l.idleHook) l.idleHook(false);
+    return FALSE;
+}
+
+BOOL TranslateMessage(const MSG* message) {
+    if (!message) return FALSE;
+    Layer& l = L();
+    auto postFront = [&](UINT msg, WPARAM ch) {
+        MSG m = *message;
+        m.message = msg;
+        m.wParam = ch;
+        l.queue.push_front({m, l.keyModifiers});
+    };
+    WPARAM vk = message->wParam;
+    if (message->message == WM_KEYDOWN) {
+        if ((l.keyModifiers & KeyModCtrl) && vk >= 'A' && vk <= 'Z') {
+            postFront(WM_CHAR, vk - 'A' + 1);
+            return TRUE;
+        }
+        switch (vk) {
+        case VK_BACK: postFront(WM_CHAR, 8); return TRUE;
+        case VK_TAB: postFront(WM_CHAR, 9); return TRUE;
+        case VK_RETURN: postFront(WM_CHAR, 13); return TRUE;
+        case VK_ESCAPE: postFront(WM_CHAR, 27); return TRUE;
+        default: return FALSE;
+        }
+    }
+    if (message->message == WM_SYSKEYDOWN && (message->lParam & (1 << 29))) {
+        if (vk >= 'A' && vk <= 'Z') {
+            postFront(WM_SYSCHAR, vk - 'A' + 'a');
+            return TRUE;
+        }
+        if (vk >= '0' && vk <= '9') {
+            postFront(WM_SYSCHAR, vk);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+LRESULT DispatchMessage(const MSG* message) {
+    if (!message || !message->hwnd) return 0;
+    return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+int16_t GetKeyState(int virtualKey) {
+    unsigned mods = L().keyModifiers;
+    bool down = (virtualKey == VK_SHIFT && (mods & KeyModShift)) ||
+                (virtualKey == VK_CONTROL && (mods & KeyModCtrl)) ||
+                (virtualKey == VK_MENU && (mods & KeyModAlt));
+    return down ? static_cast<int16_t>(-128) : 0;
+}

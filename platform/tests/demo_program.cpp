@@ -138,6 +138,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show) {
     Demo.mainWindow = window;
     ShowWindow(window, show);
     UpdateWindow(window);
+    if (Demo.onStarted) Demo.onStarted(window);
     Log("started");
     MSG msg;
     for (;;) {

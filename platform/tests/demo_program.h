@@ -15,6 +15,7 @@ struct DemoState {
     bool noticeOnNextPaint = false; // the next paint opens the notice (as a report does)
     HWND mainWindow = 0;
     bool echo = false; // also print the log lines to standard output
+    void (*onStarted)(HWND main) = nullptr;
 };
 
 extern DemoState Demo;

@@ -319,7 +319,10 @@ void SdlBackend::GetPosition(NativeWindow n, int* x, int* y) {
 }
 
 void SdlBackend::Activate(NativeWindow n) {
-    if (Win* w = impl_->Get(n)) SDL_RaiseWindow(w->window);
+    if (Win* w = impl_->Get(n)) {
+        SDL_RaiseWindow(w->window);
+        if (SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN) SDL_SetWindowInputFocus(w->window);
+    }
 }
 
 void SdlBackend::Present(NativeWindow n, const Surface& surface) {

@@ -1,0 +1,38 @@
+// The demo program as a real desktop program (the SDL backend's main()).
+// It prints its log to standard output, and at the start the places of its
+// menu titles and items, for the test that drives it with xdotool.
+#include "demo_program.h"
+#include "user/layer.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void PrintMenuLayout(HWND window) {
+    const char* titles[] = {"File", "Shape", "Other"};
+    const char* items[][2] = {{"File", "Open Entry"}, {"File", "Exit"}, {"Shape", "Normal"}};
+    for (const char* t : titles) {
+        platform::PixelRect r;
+        int index;
+        if (platform::MenuTitleRect(window, t, &r, &index))
+            std::printf("title %s %d %d %d %d\n", t, r.left, r.top, r.right, r.bottom);
+    }
+    for (auto& it : items) {
+        platform::PixelRect r, item;
+        int index;
+        if (platform::MenuTitleRect(window, it[0], &r, &index) &&
+            platform::MenuItemRect(window, index, it[1], &item))
+            std::printf("item %.*s %d %d %d %d\n", static_cast<int>(std::strcspn(it[1], " ")),
+                        it[1], item.left, item.top, item.right, item.bottom);
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+    Demo.echo = true;
+    Demo.onStarted = PrintMenuLayout;
+    return DemoMain(instance, previous, commandLine, show);
+}

@@ -1,0 +1,269 @@
+// The demo program on the SDL2 backend, in real windows on an X server,
+// driven with xdotool: the menu by mouse and keyboard, an entry dialog with
+// typing, and the exit. Starts its own Xvfb when no display is set; skips
+// only when there is neither a display nor Xvfb.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool OnPath(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, int* stdoutFd, const std::string& display) {
+    int fds[2] = {-1, -1};
+    if (stdoutFd && pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (stdoutFd) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+        }
+        int null = open("/dev/null", O_WRONLY);
+        if (!stdoutFd) dup2(null, 1);
+        dup2(null, 2);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        setenv("VORLEX_SCALE", "1", 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    if (stdoutFd) {
+        close(fds[1]);
+        *stdoutFd = fds[0];
+    }
+    return pid;
+}
+
+class Xvfb {
+public:
+    // Uses the display that is set, or starts Xvfb on a free one.
+    bool Start(std::string* why) {
+        const char* d = std::getenv("DISPLAY");
+        if (d && *d) {
+            display_ = d;
+            return true;
+        }
+        if (!OnPath("Xvfb")) {
+            *why = "no DISPLAY and no Xvfb";
+            return false;
+        }
+        for (int n = 90 + getpid() % 50; n < 200; ++n) {
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(lock.c_str(), F_OK) == 0) continue;
+            display_ = ":" + std::to_string(n);
+            pid_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                         nullptr, "");
+            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 100; ++i) {
+                struct stat st;
+                if (stat(sock.c_str(), &st) == 0) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                int status;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) break; // it died: try another
+            }
+            Stop();
+        }
+        *why = "Xvfb did not start";
+        return false;
+    }
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    ~Xvfb() { Stop(); }
+    const std::string& display() const { return display_; }
+
+private:
+    std::string display_;
+    pid_t pid_ = -1;
+};
+
+class Demo {
+public:
+    explicit Demo(const std::string& display) : display_(display) {
+        pid_ = Spawn({DEMO_PROGRAM}, &out_, display);
+    }
+    ~Demo() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    // Reads lines until one starts with `prefix`; false after the timeout.
+    bool WaitFor(const std::string& prefix, double seconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            size_t nl;
+            while ((nl = buffer_.find('\n')) != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                lines_.push_back(line);
+                Parse(line);
+                if (line.rfind(prefix, 0) == 0) return true;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            end - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+            char chunk[512];
+            ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buffer_.append(chunk, n);
+        }
+    }
+    // Exit status, or -1 when it does not end in time.
+    int Wait(double seconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    // Centre of a menu title or item, in window coordinates.
+    std::pair<int, int> Centre(const std::string& name) {
+        auto r = rects_.at(name);
+        return {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
+    }
+    std::string Log() const {
+        std::string s;
+        for (auto& l : lines_) s += l + "\n";
+        return s;
+    }
+
+private:
+    void Parse(const std::string& line) {
+        std::istringstream in(line);
+        std::string kind, name;
+        in >> kind >> name;
+        if (kind != "title" && kind != "item") return;
+        std::vector<int> r(4);
+        in >> r[0] >> r[1] >> r[2] >> r[3];
+        rects_[name] = r;
+    }
+    std::string display_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+    std::vector<std::string> lines_;
+    std::map<std::string, std::vector<int>> rects_;
+};
+
+std::string Run(const std::string& display, const std::string& command) {
+    std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    FILE* p = popen(full.c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// The X window of the visible window with exactly this name.
+std::string FindWindow(const std::string& display, const std::string& name) {
+    for (int i = 0; i < 100; ++i) {
+        std::string id =
+            Run(display, "xdotool search --onlyvisible --name '^" + name + "$' | head -n 1");
+        if (!id.empty()) return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+void Click(const std::string& display, const std::string& window, std::pair<int, int> at) {
+    Run(display, "xdotool mousemove --window " + window + " " + std::to_string(at.first) + " " +
+                     std::to_string(at.second) + " sleep 0.1 click 1 sleep 0.1");
+}
+
+void Keys(const std::string& display, const std::string& window, const std::string& keys) {
+    Run(display, "xdotool windowfocus --sync " + window + " sleep 0.1 key --delay 60 " + keys +
+                     " sleep 0.1");
+}
+
+} // namespace
+
+TEST(SdlDemo, MenuDialogAndExitInRealWindows) {
+    if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb x;
+    std::string why;
+    if (!x.Start(&why)) GTEST_SKIP() << why;
+    const std::string& d = x.display();
+
+    Demo demo(d);
+    ASSERT_TRUE(demo.WaitFor("started")) << demo.Log();
+    std::string main = FindWindow(d, "Layer Demo");
+    ASSERT_FALSE(main.empty());
+
+    // The menu by mouse: File > Open Entry..., then the dialog by keyboard.
+    Click(d, main, demo.Centre("File"));
+    Click(d, main, demo.Centre("Open"));
+    ASSERT_TRUE(demo.WaitFor("command 201")) << demo.Log();
+    std::string entry = FindWindow(d, "Entry");
+    ASSERT_FALSE(entry.empty()) << demo.Log();
+    Keys(d, entry, "Tab 7 7 BackSpace 3 Return");
+    ASSERT_TRUE(demo.WaitFor("ok 73")) << demo.Log();
+    ASSERT_TRUE(demo.WaitFor("dialog Entry 1")) << demo.Log();
+
+    // The menu by keyboard: Alt+S opens "Shape", N chooses "Normal".
+    Keys(d, main, "alt+s n");
+    ASSERT_TRUE(demo.WaitFor("command 116")) << demo.Log();
+
+    // Escape and the close button of a dialog send IDCANCEL.
+    Keys(d, main, "alt+f o");
+    ASSERT_TRUE(demo.WaitFor("command 201")) << demo.Log();
+    entry = FindWindow(d, "Entry");
+    ASSERT_FALSE(entry.empty());
+    Keys(d, entry, "Escape");
+    ASSERT_TRUE(demo.WaitFor("cancel")) << demo.Log();
+
+    // File > Exit by mouse ends the program with status 0.
+    Click(d, main, demo.Centre("File"));
+    Click(d, main, demo.Centre("Exit"));
+    ASSERT_TRUE(demo.WaitFor("destroy")) << demo.Log();
+    EXPECT_EQ(demo.Wait(), 0);
+}
+
+TEST(SdlDemo, AltF4EndsTheProgram) {
+    if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb x;
+    std::string why;
+    if (!x.Start(&why)) GTEST_SKIP() << why;
+    Demo demo(x.display());
+    ASSERT_TRUE(demo.WaitFor("started")) << demo.Log();
+    std::string main = FindWindow(x.display(), "Layer Demo");
+    ASSERT_FALSE(main.empty());
+    Keys(x.display(), main, "alt+F4");
+    ASSERT_TRUE(demo.WaitFor("destroy")) << demo.Log();
+    EXPECT_EQ(demo.Wait(), 0);
+}

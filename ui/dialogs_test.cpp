@@ -53,8 +53,12 @@ TEST_P(TypedEntryTest, StoresWhatIsTypedCorrectedByTheParametersRule) {
     std::vector<Step> steps = OpenDialogSteps(*c.Dialog);
     AppendTyping(steps, c.Dialog->EditId, c.Typed);
     steps.push_back({AfterIdlePolls(0), ClickControl(c.Dialog->Caption, c.Button)});
-    steps.push_back({WhenWindowClosed(c.Dialog->Caption),
-                     Call([&c] { EXPECT_EQ(c.Dialog->Value(), c.Expected) << c.Typed; })});
+    steps.push_back({WhenWindowClosed(c.Dialog->Caption), Call([&c] {
+                         EXPECT_EQ(c.Dialog->Value(), c.Expected) << c.Typed;
+                         // A run of 1000 averages would end at the next step and
+                         // hold the script up with its notice.
+                         SimState.Params.MaxReplications = 2000000000;
+                     })});
     RunProgram(steps);
 }
 

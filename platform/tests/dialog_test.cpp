@@ -169,6 +169,15 @@ TEST(Dialog, NoticeWithoutVisibleStyleIsShownWithItsIconAndWrappedText) {
              GetClientRect(notice, &c);
              EXPECT_EQ(c.right, (159 * 8 + 2) / 4);
              EXPECT_EQ(c.bottom, (79 * 16 + 4) / 8);
+             // The centred text wraps at word boundaries inside its 136-pixel
+             // width (17 cells of 8): "All current" centred on the first
+             // line, "parameter" on the second.
+             int left = (17 * 8 + 2) / 4, top = (21 * 16 + 4) / 8;
+             int first = left + (136 - 11 * 8) / 2, second = left + (136 - 9 * 8) / 2;
+             EXPECT_EQ(Pixel(notice, first + 1, top + 8), RGB(0, 0, 0));
+             EXPECT_EQ(Pixel(notice, first - 1, top + 8), RGB(192, 192, 192));
+             EXPECT_EQ(Pixel(notice, second + 1, top + 16 + 8), RGB(0, 0, 0));
+             EXPECT_EQ(Pixel(notice, second - 1, top + 16 + 8), RGB(192, 192, 192));
          })},
         {AfterIdlePolls(0), Key(VK_RETURN)},
         {WhenWindowClosed("Notice"), CloseWindow("")},

@@ -140,13 +140,13 @@ struct SdlBackend::Impl {
         if (wh > 0) *y = *y * w->height / wh;
     }
 
-    Font& GetFont(const FontSpec& spec) {
-        auto key = std::make_pair(spec.bold, spec.pixelSize);
+    Font& GetFont(const FontSpec& wanted) {
+        auto key = std::make_pair(wanted.bold, wanted.pixelSize);
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
         Font& f = fonts[key];
-        const std::string& file = spec.bold ? boldFile : sansFile;
-        f.font = TTF_OpenFont(file.c_str(), spec.pixelSize);
+        const std::string& file = wanted.bold ? boldFile : sansFile;
+        f.font = TTF_OpenFont(file.c_str(), wanted.pixelSize);
         if (f.font) {
             TTF_SetFontHinting(f.font, TTF_HINTING_LIGHT);
             f.metrics.ascent = TTF_FontAscent(f.font);
@@ -156,8 +156,8 @@ struct SdlBackend::Impl {
             for (char c = 'a'; c <= 'z'; ++c) total += GlyphOf(f, static_cast<unsigned char>(c)).advance;
             f.metrics.averageWidth = (total + 13) / 26;
         } else {
-            f.metrics = FontMetrics{spec.pixelSize, spec.pixelSize / 4,
-                                    spec.pixelSize + spec.pixelSize / 4, spec.pixelSize / 2};
+            f.metrics = FontMetrics{wanted.pixelSize, wanted.pixelSize / 4,
+                                    wanted.pixelSize + wanted.pixelSize / 4, wanted.pixelSize / 2};
         }
         return f;
     }
@@ -447,16 +447,16 @@ int SdlBackend::RefreshRate() {
 
 FontMetrics SdlBackend::GetFontMetrics(const FontSpec& font) { return impl_->GetFont(font).metrics; }
 
-int SdlBackend::MeasureText(const FontSpec& spec, const char* text, int count) {
-    Font& f = impl_->GetFont(spec);
+int SdlBackend::MeasureText(const FontSpec& wanted, const char* text, int count) {
+    Font& f = impl_->GetFont(wanted);
     int w = 0;
     for (int i = 0; i < count; ++i) w += impl_->GlyphOf(f, static_cast<unsigned char>(text[i])).advance;
     return w;
 }
 
-void SdlBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& spec,
+void SdlBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& wanted,
                           const char* text, int count, uint32_t rgb) {
-    Font& f = impl_->GetFont(spec);
+    Font& f = impl_->GetFont(wanted);
     const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     for (int i = 0; i < count; ++i) {
         Glyph& gl = impl_->GlyphOf(f, static_cast<unsigned char>(text[i]));

@@ -16,7 +16,7 @@
 namespace platform {
 
 class WebBackend final : public Backend {
-public:
+  public:
     WebBackend();
     ~WebBackend() override;
 
@@ -40,7 +40,7 @@ public:
     void DrawText(Surface& surface, const PixelRect& clip, int x, int y, const FontSpec& font,
                   const char* text, int count, uint32_t rgb) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

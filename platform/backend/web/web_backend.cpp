@@ -1,0 +1,269 @@
+// The web page backend's C++ half: it keeps the glyph masks and the pixels
+// to show, and hands the page's events to the layer. Everything that touches
+// the page is in web_backend.js, reached through the imports below.
+#include "web_backend.h"
+
+#include "user/layer.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+// The JavaScript half (web_backend.js). Coordinates and sizes in the layer's
+// pixels; strings are Latin-1 bytes, null-terminated.
+extern "C" {
+int web_create_window(const char* caption, int x, int y, int width, int height, int resizable);
+void web_destroy_window(int id);
+void web_set_caption(int id, const char* caption);
+void web_show_window(int id, int show);
+void web_resize_window(int id, int width, int height);
+void web_get_position(int id, int* x, int* y);
+void web_activate(int id);
+void web_present(int id, const uint32_t* rgba, int width, int height);
+void web_set_edit_fields(int id, const int* rects, int count);
+int web_poll_event(int32_t* record, int textCapacity);
+void web_wait_event(int milliseconds); // suspends the program
+void web_yield();                      // suspends the program
+int web_refresh_rate();
+char* web_clipboard_text(); // malloc'd
+void web_set_clipboard_text(const char* text);
+void web_font_metrics(int bold, int pixelSize, int* ascent, int* descent, int* averageWidth);
+int web_glyph_advance(int bold, int pixelSize, int code);
+void web_glyph_mask(int bold, int pixelSize, int code, uint8_t* alpha, int width, int height,
+                    int originX);
+void web_persist_files(); // suspends the program
+void web_program_ended(int status);
+}
+
+namespace platform {
+
+namespace {
+
+// How long the program may run before it lets the browser draw and take
+// input. Short enough for smooth menus, long enough that the pause (well
+// under a millisecond) costs the simulation little.
+constexpr double kRunSliceMs = 8.0;
+
+// An event as the page hands it over: ten 32-bit fields, then the text.
+enum EventField { FKind, FWindow, FX, FY, FClicks, FModifiers, FKey, FWidth, FHeight, FTextLength };
+constexpr int kEventFields = 10;
+constexpr int kEventText = 64;
+
+struct Glyph {
+    bool loaded = false;
+    int advance = 0;
+    int originX = 0; // the mask starts this many pixels left of the pen
+    int width = 0, height = 0;
+    std::vector<uint8_t> alpha;
+};
+
+struct Font {
+    FontMetrics metrics;
+    Glyph glyphs[256];
+};
+
+uint32_t ToRgba(uint32_t rgb) {
+    // Canvas bytes R, G, B, A: little-endian 0xAABBGGRR.
+    return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+} // namespace
+
+struct WebBackend::Impl {
+    std::map<std::pair<bool, int>, Font> fonts;
+    std::map<NativeWindow, std::vector<uint32_t>> frames; // pixels being shown
+    double lastYield = 0;
+
+    Font& GetFont(const FontSpec& spec) {
+        auto key = std::make_pair(spec.bold, spec.pixelSize);
+        auto it = fonts.find(key);
+        if (it != fonts.end()) return it->second;
+        Font& f = fonts[key];
+        web_font_metrics(spec.bold, spec.pixelSize, &f.metrics.ascent, &f.metrics.descent,
+                         &f.metrics.averageWidth);
+        f.metrics.height = f.metrics.ascent + f.metrics.descent;
+        return f;
+    }
+
+    Glyph& GlyphOf(const FontSpec& spec, Font& f, unsigned char c) {
+        Glyph& g = f.glyphs[c];
+        if (g.loaded) return g;
+        g.loaded = true;
+        g.advance = web_glyph_advance(spec.bold, spec.pixelSize, c);
+        if (c <= 0x20) return g;
+        // Room on both sides for strokes that reach past the advance.
+        g.originX = (spec.pixelSize + 3) / 4;
+        g.width = g.advance + 2 * g.originX;
+        g.height = f.metrics.height;
+        g.alpha.assign(static_cast<size_t>(g.width) * g.height, 0);
+        web_glyph_mask(spec.bold, spec.pixelSize, c, g.alpha.data(), g.width, g.height, g.originX);
+        return g;
+    }
+
+    // The page needs to know where the edit fields are, so that a tap on
+    // one can bring up the on-screen keyboard while the tap is still going on.
+    void PublishEditFields(NativeWindow native) {
+        std::vector<int> rects;
+        for (auto& w : L().windows) {
+            if (!w || w->kind != ControlKind::Edit || !w->visible || w->destroying) continue;
+            WindowRec* top = TopLevelOf(w->handle);
+            if (!top || top->native != native) continue;
+            PixelRect r = ClientRectInSurface(w.get());
+            if (IsEmpty(r)) continue;
+            rects.insert(rects.end(), {r.left, r.top, r.right, r.bottom});
+        }
+        web_set_edit_fields(static_cast<int>(native), rects.data(),
+                            static_cast<int>(rects.size() / 4));
+    }
+};
+
+WebBackend::WebBackend() : impl_(std::make_unique<Impl>()) {
+    impl_->lastYield = emscripten_get_now();
+}
+
+WebBackend::~WebBackend() = default;
+
+NativeWindow WebBackend::CreateNativeWindow(const std::string& caption, int x, int y, int width,
+                                            int height, bool resizable) {
+    return static_cast<NativeWindow>(
+        web_create_window(caption.c_str(), x, y, width, height, resizable ? 1 : 0));
+}
+
+void WebBackend::DestroyNativeWindow(NativeWindow window) {
+    web_destroy_window(static_cast<int>(window));
+    impl_->frames.erase(window);
+}
+
+void WebBackend::SetCaption(NativeWindow window, const std::string& caption) {
+    web_set_caption(static_cast<int>(window), caption.c_str());
+}
+
+void WebBackend::ShowNativeWindow(NativeWindow window, bool show) {
+    web_show_window(static_cast<int>(window), show ? 1 : 0);
+}
+
+void WebBackend::ResizeNativeWindow(NativeWindow window, int width, int height) {
+    web_resize_window(static_cast<int>(window), width, height);
+}
+
+void WebBackend::GetPosition(NativeWindow window, int* x, int* y) {
+    web_get_position(static_cast<int>(window), x, y);
+}
+
+void WebBackend::Activate(NativeWindow window) {
+    web_activate(static_cast<int>(window));
+}
+
+void WebBackend::Present(NativeWindow window, const Surface& surface) {
+    if (surface.width <= 0 || surface.height <= 0) return;
+    std::vector<uint32_t>& frame = impl_->frames[window];
+    frame.resize(surface.pixels.size());
+    std::transform(surface.pixels.begin(), surface.pixels.end(), frame.begin(), ToRgba);
+    // The page copies the frame to the canvas at its next animation frame,
+    // so however often the layer presents, the canvas is drawn at most at
+    // the display's rate.
+    web_present(static_cast<int>(window), frame.data(), surface.width, surface.height);
+    impl_->PublishEditFields(window);
+}
+
+bool WebBackend::PollEvent(Event* event) {
+    int32_t record[kEventFields + kEventText / 4];
+    if (!web_poll_event(record, kEventText)) {
+        // Nothing waiting: the program gets the browser's turn now and then.
+        if (emscripten_get_now() - impl_->lastYield < kRunSliceMs) return false;
+        web_yield();
+        impl_->lastYield = emscripten_get_now();
+        if (!web_poll_event(record, kEventText)) return false;
+    }
+    Event e;
+    e.kind = static_cast<EventKind>(record[FKind]);
+    e.window = static_cast<NativeWindow>(record[FWindow]);
+    e.x = record[FX];
+    e.y = record[FY];
+    e.clicks = record[FClicks];
+    e.modifiers = static_cast<unsigned>(record[FModifiers]);
+    e.key = static_cast<unsigned>(record[FKey]);
+    e.width = record[FWidth];
+    e.height = record[FHeight];
+    e.text.assign(reinterpret_cast<const char*>(record + kEventFields),
+                  static_cast<size_t>(std::clamp(record[FTextLength], 0, kEventText)));
+    *event = std::move(e);
+    return true;
+}
+
+void WebBackend::WaitEvent(int milliseconds) {
+    web_wait_event(std::max(0, milliseconds));
+    impl_->lastYield = emscripten_get_now();
+}
+
+std::string WebBackend::GetClipboardText() {
+    char* text = web_clipboard_text();
+    std::string s = text ? text : "";
+    std::free(text);
+    return s;
+}
+
+void WebBackend::SetClipboardText(const std::string& text) {
+    web_set_clipboard_text(text.c_str());
+}
+
+uint64_t WebBackend::NowMilliseconds() {
+    return static_cast<uint64_t>(std::floor(emscripten_get_now()));
+}
+
+int WebBackend::RefreshRate() {
+    return web_refresh_rate();
+}
+
+FontMetrics WebBackend::GetFontMetrics(const FontSpec& font) {
+    return impl_->GetFont(font).metrics;
+}
+
+int WebBackend::MeasureText(const FontSpec& spec, const char* text, int count) {
+    Font& f = impl_->GetFont(spec);
+    int width = 0;
+    for (int i = 0; i < count; ++i)
+        width += impl_->GlyphOf(spec, f, static_cast<unsigned char>(text[i])).advance;
+    return width;
+}
+
+void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& spec,
+                          const char* text, int count, uint32_t rgb) {
+    Font& f = impl_->GetFont(spec);
+    const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    const PixelRect area = Intersect(clip, PixelRect{0, 0, s.width, s.height});
+    for (int i = 0; i < count; ++i) {
+        const Glyph& gl = impl_->GlyphOf(spec, f, static_cast<unsigned char>(text[i]));
+        const int left = x - gl.originX;
+        const int x0 = std::max(left, area.left), x1 = std::min(left + gl.width, area.right);
+        const int y0 = std::max(y, area.top), y1 = std::min(y + gl.height, area.bottom);
+        for (int py = y0; py < y1; ++py) {
+            uint32_t* row = s.Row(py);
+            const uint8_t* a = gl.alpha.data() + static_cast<size_t>(py - y) * gl.width - left;
+            for (int px = x0; px < x1; ++px) {
+                const unsigned al = a[px];
+                if (!al) continue;
+                const uint32_t d = row[px];
+                const unsigned dr = (r * al + ((d >> 16) & 0xFF) * (255 - al) + 127) / 255;
+                const unsigned dg = (g * al + ((d >> 8) & 0xFF) * (255 - al) + 127) / 255;
+                const unsigned db = (b * al + (d & 0xFF) * (255 - al) + 127) / 255;
+                row[px] = (dr << 16) | (dg << 8) | db;
+            }
+        }
+        x += gl.advance;
+    }
+}
+
+void PersistPageFiles() {
+    web_persist_files();
+}
+
+void ReportProgramEnded(int status) {
+    web_program_ended(status);
+}
+
+} // namespace platform

@@ -23,7 +23,7 @@ var WebBackendLibrary = {
 
     ready: false,
     desktop: null,
-    windows: new Map(),
+    windows: null, // id -> window record, made in setup (the library copies only plain values)
     nextId: 1,
     active: 0,
     zOrder: 10,
@@ -43,6 +43,7 @@ var WebBackendLibrary = {
     setup: function () {
       if (WebUi.ready) return;
       WebUi.ready = true;
+      WebUi.windows = new Map();
       WebUi.desktop = Module['desktop'] || document.body;
 
       WebUi.channel = new MessageChannel();

@@ -184,10 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgramTest, CommandsOutsideTheMenuGoToTheDefaultProcedure) {
     RunProgram({CallStep([] {
+        const SimStateRecord before = SimState;
         for (WPARAM id : {WPARAM{38}, WPARAM{123}, WPARAM{999}}) {
             EXPECT_EQ(MainWndProc(MainWindow, WM_COMMAND, id, 0),
                       DefWindowProc(MainWindow, WM_COMMAND, id, 0));
         }
+        // Nothing was restarted, redrawn, shown or marked.
+        EXPECT_EQ(SimState.Run.TotalAverages, before.Run.TotalAverages);
+        EXPECT_EQ(SimState.Display.RedrawPending, 0);
+        EXPECT_EQ(SimState.Display.ChartView, 1);
+        EXPECT_EQ(OpenWindowCaptions(), std::vector<std::string>{MainWindowTitle});
         EXPECT_EQ(CheckedAmong(AllMarkedItems()),
                   (std::vector<UINT>{CmdViewAverages, CmdCellQuarterUnit, CmdShapeUniform}));
     })});

@@ -23,6 +23,7 @@ step "sanitizer build" scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
 step "sanitizer tests" env ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+step "real-window smoke test" scripts/smoke-window.sh --build build
 step "fuzzing" scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 
 if [[ ${#failed[@]} -gt 0 ]]; then

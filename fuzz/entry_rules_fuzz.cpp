@@ -1,0 +1,67 @@
+// Fuzz target: the four entry-dialog rules on any text and any current value.
+// Whatever is typed, each parameter ends within its rule, and the value is the
+// number read from the text (or the current value when it holds none) put
+// through that rule.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "decimal.h"
+#include "entry_rules.h"
+
+namespace {
+
+// The input starts with the current values, the text follows.
+struct Current {
+    int16_t SampleSize, InitialSeed, RefreshDelay;
+    int32_t MaxReplications;
+};
+
+void Require(bool holds) {
+    if (!holds) std::abort();
+}
+
+int32_t ReadOr(const char* text, int32_t current) {
+    int32_t value = current;
+    ReadDecimal(text, value);
+    return value;
+}
+
+// A 16-bit field takes the low 16 bits of the 32-bit reading.
+int16_t Low16(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Current current{};
+    if (size < sizeof current) return 0;
+    std::memcpy(&current, data, sizeof current);
+    std::vector<char> text(data + sizeof current, data + size);
+    text.push_back('\0');
+    const char* typed = text.data();
+
+    const int16_t sampleSize = SampleSizeFromEntry(typed, current.SampleSize);
+    Require(sampleSize >= 2 && sampleSize <= 100);
+    Require(sampleSize == std::clamp<int32_t>(Low16(ReadOr(typed, current.SampleSize)), 2, 100));
+
+    const int32_t maxReplications = MaxReplicationsFromEntry(typed, current.MaxReplications);
+    Require(maxReplications >= 1000 && maxReplications <= 2000000000);
+    Require(maxReplications ==
+            std::clamp<int32_t>(ReadOr(typed, current.MaxReplications), 1000, 2000000000));
+
+    const int16_t refreshDelay = RefreshDelayFromEntry(typed, current.RefreshDelay);
+    Require(refreshDelay >= 10 && refreshDelay <= 10000);
+    Require(refreshDelay ==
+            std::clamp<int32_t>(Low16(ReadOr(typed, current.RefreshDelay)), 10, 10000));
+
+    // A negative seed becomes its magnitude; -32768 has none in 16 bits.
+    const int16_t seed = InitialSeedFromEntry(typed, current.InitialSeed);
+    Require(seed >= 0 || seed == -32768);
+    const int32_t read = Low16(ReadOr(typed, current.InitialSeed));
+    Require(seed == (read == -32768 ? -32768 : std::abs(read)));
+    return 0;
+}

@@ -486,9 +486,12 @@ var WebBackendLibrary = {
     return 1;
   },
 
+  // The program calls an import that suspends it once more when it
+  // resumes, so this one always goes through handleSleep (which returns at
+  // once when woken at once).
   web_wait_event: function (milliseconds) {
-    if (WebUi.events.length) return;
     Asyncify.handleSleep(function (wakeUp) {
+      if (WebUi.events.length) return wakeUp();
       var timer = 0;
       function done() {
         clearTimeout(timer);

@@ -1,0 +1,41 @@
+// The programs the page is compared with: the desktop build's headless
+// runner (build/vorlex-run, or VORLEX_RUN) and the same runner compiled to
+// WebAssembly for Node.js, each run in a fresh folder of its own on a given
+// parameter file.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { buildDir, repoRoot } from './harness.mjs';
+
+export const desktopRun = process.env.VORLEX_RUN || join(repoRoot, 'build', 'vorlex-run');
+export const wasmRun = join(buildDir, 'vorlex-run.js');
+
+// A parameter file as a user may write it: one number per line, in the
+// order shape, N, refresh delay, maximum replications, seed.
+export function paramFile({ shape, n, delay, max, seed }) {
+  return [shape, n, delay, max, seed].join('\r\n') + '\r\n';
+}
+
+// Runs `command` (an argument list) in a new folder holding `par` as
+// vorlex.par; returns the results file it leaves.
+function runIn(command, par, args) {
+  if (!existsSync(command[command.length - 1]))
+    throw new Error(`${command[command.length - 1]} is not built`);
+  const dir = mkdtempSync(join(tmpdir(), 'vorlex-'));
+  try {
+    writeFileSync(join(dir, 'vorlex.par'), par);
+    execFileSync(command[0], [...command.slice(1), ...args], { cwd: dir, stdio: 'pipe' });
+    return readFileSync(join(dir, 'vorlex.sav'));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+export function runDesktop(par, args = []) {
+  return runIn([desktopRun], par, args);
+}
+
+export function runWasm(par, args = []) {
+  return runIn([process.execPath, wasmRun], par, args);
+}

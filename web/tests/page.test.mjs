@@ -1,0 +1,163 @@
+// The page as a user meets it: the chart on the canvas, the menus by mouse,
+// keyboard and finger, an entry dialog typed into, parameters that survive a
+// reload, a report to download, and one tab at a time.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import {
+  MAIN_CAPTION, chooseItem, copyEditText, countColors, download, enterValue, frameSelector,
+  grab, isChecked, menuBar, menuKeys, openMenu, openProgram, pixel, splitReports, startBrowser,
+  waitForChart, waitForDialog, waitForDialogClosed, waitForPixels,
+} from './harness.mjs';
+import { paramFile, runDesktop } from './desktop.mjs';
+
+// The program's menu, as its user sees it.
+const SAMPLE = 2;
+const SHAPE_ITEMS = { Uniform: 2, Skewed: 3, Bimodal: 4, Normal: 5 };
+const SAMPLE_SIZE_CAPTION = 'Number of Values to be Averaged';
+
+let session;
+before(async () => {
+  session = await startBrowser();
+});
+after(async () => {
+  await session.close();
+});
+
+function checkedShape(menu) {
+  return Object.keys(SHAPE_ITEMS).filter((name) => isChecked(menu.img, menu.box, SHAPE_ITEMS[name]));
+}
+
+test('the chart is drawn on the canvas in the bar colours, and an open menu title in the highlight colour', async () => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+  const img = await grab(page, MAIN_CAPTION);
+  const bar = menuBar(img);
+  const colors = countColors(img, bar.height, img.height);
+  assert.deepEqual([...colors.keys()].sort(), ['blue', 'cyan', 'green', 'magenta', 'red', 'yellow']);
+
+  // Navy, not maroon: red and blue reach the canvas in their places.
+  const menu = await openMenu(page, SAMPLE);
+  const t = menu.bar.titles[SAMPLE];
+  assert.equal(pixel(menu.img, t.left - 2, 2), 0x000080);
+  await page.keyboard.press('Escape');
+  await context.close();
+});
+
+test('the shape is chosen from the menu by mouse and by keyboard, and its check mark follows', async () => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+
+  let menu = await openMenu(page, SAMPLE);
+  assert.deepEqual(checkedShape(menu), ['Uniform']);
+  await chooseItem(page, menu, SHAPE_ITEMS.Skewed);
+  menu = await openMenu(page, SAMPLE);
+  assert.deepEqual(checkedShape(menu), ['Skewed']);
+  await page.keyboard.press('Escape');
+
+  await menuKeys(page, 'S', 'B');
+  menu = await openMenu(page, SAMPLE);
+  assert.deepEqual(checkedShape(menu), ['Bimodal']);
+  await page.keyboard.press('Escape');
+  await context.close();
+});
+
+test('N typed into its dialog is saved, read back after a reload, and written to vorlex.par', async () => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+
+  const menu = await openMenu(page, SAMPLE);
+  await chooseItem(page, menu, 0);
+  await enterValue(page, SAMPLE_SIZE_CAPTION, '37');
+  await menuKeys(page, 'F', 'S');
+  await waitForDialog(page, 'Parameters Saved...');
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, 'Parameters Saved...');
+
+  await page.reload();
+  await waitForChart(page);
+  await chooseItem(page, await openMenu(page, SAMPLE), 0);
+  await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+  assert.equal(await copyEditText(page), '37');
+  await page.keyboard.press('Escape');
+  await waitForDialogClosed(page, SAMPLE_SIZE_CAPTION);
+
+  const par = (await download(page, 'vorlex.par')).toString('latin1');
+  assert.match(par.split('\r\n')[1], /^ {4}37 {2};number of observations averaged/);
+  await context.close();
+});
+
+test('a tap acts as a click, and a tap on an edit field brings up the keyboard it types with', async () => {
+  const context = await session.newContext({ hasTouch: true });
+  const page = await openProgram(context, session.url);
+  await chooseItem(page, await openMenu(page, SAMPLE, { tap: true }), 0, { tap: true });
+  await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+
+  // The edit field: the one white box in the grey dialog, once it is drawn.
+  let field = null;
+  const dialog = await waitForPixels(page, SAMPLE_SIZE_CAPTION, (img) => {
+    const white = (x0, y0) => {
+      for (let y = y0; y < y0 + 8; y++)
+        for (let x = x0; x < x0 + 12; x++) if (pixel(img, x, y) !== 0xffffff) return false;
+      return true;
+    };
+    field = null;
+    if (pixel(img, img.width >> 1, 2) !== 0xc0c0c0) return false;
+    for (let y = 0; y + 8 < img.height && !field; y++)
+      for (let x = 0; x + 12 < img.width && !field; x++) if (white(x, y)) field = { x: x + 6, y: y + 4 };
+    return field !== null;
+  }, 'the dialog with its edit field');
+  const keyboardUp = () => page.evaluate(() => document.activeElement.classList.contains('vx-keyboard'));
+
+  await page.touchscreen.tap(dialog.left + 4, dialog.top + 4);
+  assert.equal(await keyboardUp(), false);
+  await page.touchscreen.tap(dialog.left + field.x, dialog.top + field.y);
+  assert.equal(await keyboardUp(), true);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.insertText('12');
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, SAMPLE_SIZE_CAPTION);
+
+  await chooseItem(page, await openMenu(page, SAMPLE, { tap: true }), 0, { tap: true });
+  await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+  assert.equal(await copyEditText(page), '12');
+  await page.keyboard.press('Escape');
+  await context.close();
+});
+
+test('a detailed report downloads from the page in the desktop program\'s layout', async () => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+  await menuKeys(page, 'F', 'W');
+  await waitForDialog(page, 'Results Saved...');
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, 'Results Saved...');
+
+  const reports = splitReports(await download(page, 'vorlex.sav'));
+  assert.equal(reports.length, 1);
+  // The desktop runner's report of a run with the page's starting shape, N
+  // and cells: the same lines, told apart only by their values.
+  const desktop = splitReports(runDesktop(paramFile({ shape: 1, n: 2, delay: 1000, max: 1000, seed: 1 })));
+  assert.deepEqual(layout(reports[0]), layout(desktop[0]));
+  for (const line of reports[0].split('\r\n').slice(-80))
+    assert.match(line, /^(-[0-9]|[ 0-9][0-9]|  )\xdf*$|^$|Histogram\.\.\.$/);
+  await context.close();
+});
+
+// A report's lines without their values: each number, with the blanks that
+// pad it, becomes '#', and bars are dropped (their lengths are the run's).
+function layout(report) {
+  return report.split('\r\n').map((line) => line.replace(/ *-?\d+(\.\d+)?/g, ' #').replace(/\xdf+/g, ''));
+}
+
+test('a second tab says the program runs elsewhere, and takes over when the first one closes', async () => {
+  const context = await session.newContext();
+  const first = await openProgram(context, session.url);
+  const second = await context.newPage();
+  await second.goto(session.url);
+  await second.waitForFunction(() => /already open in another tab/.test(document.body.innerText));
+  assert.equal(await second.locator('.vx-window').count(), 0);
+
+  await first.close();
+  await waitForChart(second);
+  await context.close();
+});

@@ -40,9 +40,6 @@ pid_t Spawn(const std::vector<std::string>& argv, int* stdoutFd, const std::stri
         dup2(null, 2);
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         setenv("VORLEX_SCALE", "1", 1);
-        // In a sanitizer build the system's display and font libraries leave
-        // allocations at exit that are none of the program's.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

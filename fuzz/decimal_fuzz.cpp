@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     uint64_t wide = 0; // modulo 2^32 by masking, as an independent check
-    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) wide = (wide * 10 + (*p - '0')) & 0xFFFFFFFFu;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        wide = (wide * 10 + (*p - '0')) & 0xFFFFFFFFu;
     if (negative) wide = (0x100000000u - wide) & 0xFFFFFFFFu;
     if (static_cast<uint32_t>(value) != wide) std::abort();
 

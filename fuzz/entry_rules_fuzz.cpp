@@ -10,6 +10,7 @@
 
 #include "decimal.h"
 #include "entry_rules.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ struct Current {
     int16_t SampleSize, InitialSeed, RefreshDelay;
     int32_t MaxReplications;
 };
-
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
 
 int32_t ReadOr(const char* text, int32_t current) {
     int32_t value = current;
@@ -45,23 +42,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* typed = text.data();
 
     const int16_t sampleSize = SampleSizeFromEntry(typed, current.SampleSize);
-    Require(sampleSize >= 2 && sampleSize <= 100);
-    Require(sampleSize == std::clamp<int32_t>(Low16(ReadOr(typed, current.SampleSize)), 2, 100));
+    REQUIRE(sampleSize >= 2 && sampleSize <= 100);
+    REQUIRE(sampleSize == std::clamp<int32_t>(Low16(ReadOr(typed, current.SampleSize)), 2, 100));
 
     const int32_t maxReplications = MaxReplicationsFromEntry(typed, current.MaxReplications);
-    Require(maxReplications >= 1000 && maxReplications <= 2000000000);
-    Require(maxReplications ==
+    REQUIRE(maxReplications >= 1000 && maxReplications <= 2000000000);
+    REQUIRE(maxReplications ==
             std::clamp<int32_t>(ReadOr(typed, current.MaxReplications), 1000, 2000000000));
 
     const int16_t refreshDelay = RefreshDelayFromEntry(typed, current.RefreshDelay);
-    Require(refreshDelay >= 10 && refreshDelay <= 10000);
-    Require(refreshDelay ==
+    REQUIRE(refreshDelay >= 10 && refreshDelay <= 10000);
+    REQUIRE(refreshDelay ==
             std::clamp<int32_t>(Low16(ReadOr(typed, current.RefreshDelay)), 10, 10000));
 
     // A negative seed becomes its magnitude; -32768 has none in 16 bits.
     const int16_t seed = InitialSeedFromEntry(typed, current.InitialSeed);
-    Require(seed >= 0 || seed == -32768);
+    REQUIRE(seed >= 0 || seed == -32768);
     const int32_t read = Low16(ReadOr(typed, current.InitialSeed));
-    Require(seed == (read == -32768 ? -32768 : std::abs(read)));
+    REQUIRE(seed == (read == -32768 ? -32768 : std::abs(read)));
     return 0;
 }

@@ -6,29 +6,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "icon_reader.h"
-
-namespace {
-
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodedIcon icon;
     std::string error;
     if (!ReadIcon(data, size, icon, error)) {
-        Require(!error.empty());
+        REQUIRE(!error.empty());
         return 0;
     }
-    Require(icon.Width == IconSize && icon.Height == IconSize);
-    Require(!icon.Palette.empty() && icon.Palette.size() <= IconColours);
-    for (uint32_t colour : icon.Palette) Require(colour <= 0xFFFFFF);
+    REQUIRE(icon.Width == IconSize && icon.Height == IconSize);
+    REQUIRE(!icon.Palette.empty() && icon.Palette.size() <= IconColours);
+    for (uint32_t colour : icon.Palette) REQUIRE(colour <= 0xFFFFFF);
     const size_t pixels = static_cast<size_t>(IconSize) * IconSize;
-    Require(icon.Pixels.size() == pixels && icon.Mask.size() == pixels);
-    for (uint8_t index : icon.Pixels) Require(index < icon.Palette.size());
-    for (uint8_t bit : icon.Mask) Require(bit <= 1);
+    REQUIRE(icon.Pixels.size() == pixels && icon.Mask.size() == pixels);
+    for (uint8_t index : icon.Pixels) REQUIRE(index < icon.Palette.size());
+    for (uint8_t bit : icon.Mask) REQUIRE(bit <= 1);
     return 0;
 }

@@ -12,13 +12,10 @@
 #include <vector>
 
 #include "compile_script.h"
+#include "fuzz_check.h"
 #include "winapi.h"
 
 namespace {
-
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
 
 bool SameNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -33,25 +30,25 @@ template <typename Item>
 void RequireUniqueNames(const std::vector<Item>& items) {
     for (size_t i = 0; i < items.size(); ++i)
         for (size_t j = i + 1; j < items.size(); ++j)
-            Require(!SameNoCase(items[i].Name, items[j].Name));
+            REQUIRE(!SameNoCase(items[i].Name, items[j].Name));
 }
 
 // The parser refuses a pop-up at the sixteenth level.
 constexpr int DeepestPopup = 16;
 
 void CheckMenuItems(const std::vector<ScriptMenuItem>& items, int depth) {
-    Require(depth < DeepestPopup);
+    REQUIRE(depth < DeepestPopup);
     constexpr uint16_t Known = MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR;
     for (const ScriptMenuItem& item : items) {
-        Require((item.Flags & ~Known) == 0);
+        REQUIRE((item.Flags & ~Known) == 0);
         if (item.Flags & MF_SEPARATOR) {
-            Require(item.Flags == MF_SEPARATOR && item.Text.empty() && item.Id == 0 &&
+            REQUIRE(item.Flags == MF_SEPARATOR && item.Text.empty() && item.Id == 0 &&
                     item.Items.empty());
         } else if (item.Flags & MF_POPUP) {
-            Require(item.Id == 0);
+            REQUIRE(item.Id == 0);
             CheckMenuItems(item.Items, depth + 1);
         } else {
-            Require(item.Items.empty());
+            REQUIRE(item.Items.empty());
         }
     }
 }
@@ -63,9 +60,9 @@ void CheckScript(const ResourceScript& script) {
     for (const ScriptMenu& menu : script.Menus) CheckMenuItems(menu.Items, 0);
     for (const ScriptDialog& dialog : script.Dialogs)
         for (const ScriptControl& control : dialog.Controls)
-            Require(control.ClassName == "BUTTON" || control.ClassName == "STATIC" ||
+            REQUIRE(control.ClassName == "BUTTON" || control.ClassName == "STATIC" ||
                     control.ClassName == "EDIT");
-    for (const ScriptIcon& icon : script.Icons) Require(!icon.File.empty() && icon.Line >= 1);
+    for (const ScriptIcon& icon : script.Icons) REQUIRE(!icon.File.empty() && icon.Line >= 1);
 }
 
 // Every line of the generated source is printable and closes every string
@@ -75,32 +72,32 @@ void CheckGeneratedSource(const std::string& source) {
     for (size_t i = 0; i < source.size(); ++i) {
         const char c = source[i];
         if (c == '\n') {
-            Require(!inString);
+            REQUIRE(!inString);
             continue;
         }
-        Require(c >= 0x20 && c < 0x7F);
+        REQUIRE(c >= 0x20 && c < 0x7F);
         if (inString && c == '\\') {
-            Require(i + 1 < source.size() && source[i + 1] != '\n');
+            REQUIRE(i + 1 < source.size() && source[i + 1] != '\n');
             ++i;
         } else if (c == '"') {
             inString = !inString;
         }
     }
-    Require(!inString);
+    REQUIRE(!inString);
 }
 
 // "fuzz.rc:LINE: message" with LINE one of the text's lines.
 void CheckError(const std::string& error, std::string_view text) {
     const std::string prefix = "fuzz.rc:";
-    Require(error.compare(0, prefix.size(), prefix) == 0);
+    REQUIRE(error.compare(0, prefix.size(), prefix) == 0);
     size_t at = prefix.size();
     long line = 0;
     while (at < error.size() && error[at] >= '0' && error[at] <= '9' && line < 100000000)
         line = line * 10 + (error[at++] - '0');
     long lines = 1;
     for (char c : text) lines += c == '\n';
-    Require(line >= 1 && line <= lines);
-    Require(error.compare(at, 2, ": ") == 0 && error.size() > at + 2);
+    REQUIRE(line >= 1 && line <= lines);
+    REQUIRE(error.compare(at, 2, ": ") == 0 && error.size() > at + 2);
 }
 
 } // namespace

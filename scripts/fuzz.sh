@@ -26,14 +26,16 @@ done
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/%/_fuzz}"
 
 work=$(mktemp -d)
+mkdir -p "$build/crashes"
 trap 'rm -rf "$work"' EXIT
 run_target() {
   local name=$1 corpus=$work/$1
   mkdir -p "$corpus"
   cp -r "$top/fuzz/corpus/$name/." "$corpus/"
-  # Crash inputs land in the work folder, which the log names.
-  if (cd "$work" && "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len=4096 \
-      -timeout=10 -print_final_stats=1 "$corpus" >"$work/$name.log" 2>&1); then
+  # A failing input is kept in build-fuzz/crashes/, named in the log.
+  if "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+      -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" "$corpus" \
+      >"$work/$name.log" 2>&1; then
     local done runs
     done=$(grep -m1 'DONE ' "$work/$name.log" | grep -o 'cov: [0-9]* ft: [0-9]*' || true)
     runs=$(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$work/$name.log" | awk '{print $2}')

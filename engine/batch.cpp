@@ -1,7 +1,7 @@
 // The simulation batch and the per-batch histogram tables.
 #include "batch.h"
 
-#include "generator.h"
+#include "batch_kernels.h"
 
 int FindCell(double v) {
     const DisplaySettings& d = SimState.Display;
@@ -11,40 +11,37 @@ int FindCell(double v) {
     return NoCell;
 }
 
-void RunBatch() {
-    SimStateRecord& s = SimState;
-    RunTotals& run = s.Run;
-    CellTables& cells = s.Cells;
-    const int cellCount = s.Display.CellCount;
-    for (int cycle = 0; cycle < s.Params.RefreshDelay; ++cycle) {
-        for (int j = 0; j < cellCount; ++j) cells.ObsCount[j] = 0;
-        run.CurrentAverage = 0.0;
-        for (int n = 0; n < s.Params.SampleSize; ++n) {
-            const double x = SampleValue();
-            run.LastValue = x;
-            run.DataSum = run.DataSum + x;
-            run.DataSumSq = run.DataSumSq + x * x;
-            if (run.DataSumSq > BankThreshold) {
-                run.DataSumSqBank = run.DataSumSqBank + run.DataSumSq;
-                run.DataSumSq = 0.0;
-            }
-            run.CurrentAverage = run.CurrentAverage + x;
-            const int c = FindCell(x);
-            if (c != NoCell) ++cells.ObsCount[c];
-        }
-        run.TotalAverages = run.TotalAverages + 1;
-        run.TotalObservations = run.TotalObservations + s.Params.SampleSize;
-        run.CurrentAverage = run.CurrentAverage / s.Params.SampleSize;
-        run.AvgSum = run.AvgSum + run.CurrentAverage;
-        run.AvgSumSq = run.AvgSumSq + run.CurrentAverage * run.CurrentAverage;
-        if (run.AvgSumSq > BankThreshold) {
-            run.AvgSumSqBank = run.AvgSumSqBank + run.AvgSumSq;
-            run.AvgSumSq = 0.0;
-        }
-        const int c = FindCell(run.CurrentAverage);
-        if (c != NoCell) ++cells.AvgCount[c];
-        for (int j = 0; j < cellCount; ++j) cells.CumCount[j] += cells.ObsCount[j];
+namespace {
+
+using CycleKernel = void (*)();
+CycleKernel Cycles = nullptr;
+
+CycleKernel WidestKernel() {
+#if defined(VORLEX_AVX2_KERNEL)
+    if (ProcessorHasAvx2()) return RunBatchCyclesAvx2;
+#endif
+    return RunBatchCyclesPortable;
+}
+
+} // namespace
+
+bool UseBatchKernel(BatchKernel kernel) {
+    if (kernel == BatchKernel::Portable) {
+        Cycles = RunBatchCyclesPortable;
+        return true;
     }
+#if defined(VORLEX_AVX2_KERNEL)
+    if (ProcessorHasAvx2()) {
+        Cycles = RunBatchCyclesAvx2;
+        return true;
+    }
+#endif
+    return false;
+}
+
+void RunBatch() {
+    if (!Cycles) Cycles = WidestKernel();
+    Cycles();
     FinishBatch();
 }
 

@@ -14,8 +14,17 @@ constexpr int NoCell = -1;
 int FindCell(double v);
 
 // RefreshDelay cycles of SampleSize observations, then the batch's fractions
-// and bars.
+// and bars. The observations, sums, counts and generator states are exactly
+// those of drawing and adding one observation at a time.
 void RunBatch();
+
+// The variants of the batch's cycles. RunBatch takes the widest the processor
+// has; tests and benchmarks may choose one.
+enum class BatchKernel { Portable, Avx2 };
+
+// Makes RunBatch use `kernel`; false, with nothing changed, when the program
+// or the processor lacks it.
+bool UseBatchKernel(BatchKernel kernel);
 
 // The fractions, maxima, bar heights and colours from the counts, as every
 // batch ends.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "generator.h"
 #include "reference_batch.h"
 #include "sim_state.h"
 #include "test_support.h"
@@ -140,12 +141,15 @@ enum class Step { Batch, Reset, NewShape, NewView, NewSampleSize, NewDelay };
 
 struct Scenario {
     int16_t Shape, SampleSize, RefreshDelay, CellWidthCode, View, InitialSeed;
-    bool Unseeded;     // GeneratorReady 0, with the seed word below
-    int16_t SeedWord;  // used when Unseeded
-    bool SparePending; // a normal spare is waiting when the first batch starts
-    double StartSumSq; // DataSumSq and AvgSumSq when the first batch starts
-    bool StaleCells;   // the cell width changed without new cut values
-    bool AsAtLoad;     // no start-up at all: no cells, no run reset
+    bool Unseeded;          // GeneratorReady 0, with the seed word below
+    int16_t SeedWord;       // used when Unseeded
+    bool SparePending;      // a normal spare is waiting when the first batch starts
+    double Spare;           // its value
+    int32_t PrimedCombined; // when not 0, the combined value of one deviate of the first batch
+    int64_t PrimedAt;       // which one, counted from 0
+    double StartSumSq;      // DataSumSq and AvgSumSq when the first batch starts
+    bool StaleCells;        // the cell width changed without new cut values
+    bool AsAtLoad;          // no start-up at all: no cells, no run reset
     int16_t ColorCursor;
     int64_t Clock;
     std::vector<Step> Steps;
@@ -156,14 +160,46 @@ struct Scenario {
         out << "shape " << Shape << " N " << SampleSize << " delay " << RefreshDelay << " cells "
             << 40 / CellWidthCode << " view " << View << " seed " << InitialSeed
             << (Unseeded ? " unseeded word " + std::to_string(SeedWord) : "")
-            << (SparePending ? " spare" : "") << " sumsq " << StartSumSq
-            << (StaleCells ? " stale-cells" : "") << (AsAtLoad ? " as-at-load" : "") << " cursor "
-            << ColorCursor << " steps";
+            << (SparePending ? " spare " + std::to_string(Spare) : "")
+            << (PrimedCombined
+                    ? " z " + std::to_string(PrimedCombined) + " at " + std::to_string(PrimedAt)
+                    : "")
+            << " sumsq " << StartSumSq << (StaleCells ? " stale-cells" : "")
+            << (AsAtLoad ? " as-at-load" : "") << " cursor " << ColorCursor << " steps";
         for (size_t i = 0; i < Steps.size(); ++i)
             out << " " << static_cast<int>(Steps[i]) << ":" << Values[i];
         return out.str();
     }
 };
+
+int64_t PowMod(int64_t base, int64_t exponent, int64_t modulus) {
+    int64_t result = 1;
+    for (; exponent > 0; exponent >>= 1) {
+        if (exponent & 1) result = result * base % modulus;
+        base = base * base % modulus;
+    }
+    return result;
+}
+
+// Generator states whose deviate `ahead` draws from now has the combined
+// value z: the states after that step are z + 1 and 1, and those before it
+// follow from the multipliers' inverses.
+void PrimeCombinedValue(int32_t z, int64_t ahead) {
+    GeneratorState& g = SimState.Generator;
+    g.GeneratorReady = 1;
+    g.GeneratorSeed = 1;
+    const int64_t back1 = PowMod(PowMod(Multiplier1, Modulus1 - 2, Modulus1), ahead + 1, Modulus1);
+    const int64_t back2 = PowMod(PowMod(Multiplier2, Modulus2 - 2, Modulus2), ahead + 1, Modulus2);
+    g.GenState1 = static_cast<int32_t>((int64_t{z} + 1) * back1 % Modulus1);
+    g.GenState2 = static_cast<int32_t>(back2);
+}
+
+// The smallest combined value whose deviate rounds to u.
+int32_t CombinedValueFor(float u) {
+    int32_t z = static_cast<int32_t>(u / UniformScale) - 64;
+    while (static_cast<float>(z * UniformScale) != u) ++z;
+    return z;
+}
 
 void SetUpScenario(const Scenario& sc, Twin& twin) {
     ResetStateForTest(sc.Clock);
@@ -183,8 +219,9 @@ void SetUpScenario(const Scenario& sc, Twin& twin) {
     }
     if (sc.SparePending) {
         SimState.Generator.NormalSpareReady = 1;
-        SimState.Generator.NormalSpare = -1.3125;
+        SimState.Generator.NormalSpare = sc.Spare;
     }
+    if (sc.PrimedCombined != 0) PrimeCombinedValue(sc.PrimedCombined, sc.PrimedAt);
     SimState.Run.DataSumSq = sc.StartSumSq;
     SimState.Run.AvgSumSq = sc.StartSumSq;
     Save(twin.Literal);
@@ -261,6 +298,7 @@ Scenario RandomScenario(std::mt19937_64& rng) {
     sc.Unseeded = chance(0.1);
     sc.SeedWord = pick(-32768, 32767);
     sc.SparePending = chance(0.3);
+    sc.Spare = std::normal_distribution<double>()(rng);
     sc.StartSumSq =
         chance(0.4) ? 100000.0 - std::uniform_real_distribution<double>(0.0, 300.0)(rng) : 0.0;
     sc.StaleCells = chance(0.05);
@@ -323,7 +361,18 @@ Scenario Batches(int16_t shape, int16_t sampleSize, int16_t delay, int16_t cellW
 
 } // namespace
 
-TEST(BatchEquivalence, ChosenRuns) {
+// Every variant of the fast batch is held to the literal one.
+class BatchEquivalence : public ::testing::TestWithParam<BatchKernel> {
+  protected:
+    void SetUp() override {
+        if (!UseBatchKernel(GetParam())) GTEST_SKIP() << "this processor lacks the variant";
+    }
+    void TearDown() override {
+        UseBatchKernel(BatchKernel::Avx2) || UseBatchKernel(BatchKernel::Portable);
+    }
+};
+
+TEST_P(BatchEquivalence, ChosenRuns) {
     std::vector<Scenario> chosen;
     // The largest batch of every shape, with the partial sums banked many times.
     for (int16_t shape : {int16_t{Uniform}, int16_t{Skewed}, int16_t{Bimodal}, int16_t{Normal}})
@@ -351,7 +400,46 @@ TEST(BatchEquivalence, ChosenRuns) {
     }
 }
 
-TEST(BatchEquivalence, RandomRuns) {
+TEST_P(BatchEquivalence, ValuesOnTheCellBoundaries) {
+    // Deviates whose observations fall exactly on cut values, on 0 or on 5, and
+    // normal spares that become -5, 5, a cut value or -0. Each is drawn first
+    // in a batch and, in another run, last, where it stays as LastValue.
+    struct Edge {
+        int16_t Shape;
+        float Deviate; // 0: none chosen
+        bool SparePending;
+        double Spare;
+    };
+    const float belowHalf = std::nextafter(0.5f, 0.0f);
+    const Edge edges[] = {
+        {Uniform, 1.0f, false, 0},      {Uniform, 0.5f, false, 0},   {Uniform, 0.125f, false, 0},
+        {Uniform, 0.875f, false, 0},    {Skewed, 1.0f, false, 0},    {Skewed, 0.25f, false, 0},
+        {Skewed, 0.5625f, false, 0},    {Skewed, 0.0625f, false, 0}, {Bimodal, 0.5f, false, 0},
+        {Bimodal, belowHalf, false, 0}, {Bimodal, 0.625f, false, 0}, {Bimodal, 0.375f, false, 0},
+        {Bimodal, 1.0f, false, 0},      {Normal, 1.0f, false, 0},    {Normal, 0, true, 1.25},
+        {Normal, 0, true, -1.25},       {Normal, 0, true, -0.0},     {Normal, 0, true, 0.0625},
+    };
+    for (const Edge& e : edges)
+        for (int16_t code : {int16_t{4}, int16_t{2}, int16_t{1}})
+            for (int16_t n : {int16_t{1}, int16_t{2}, int16_t{9}})
+                for (bool last : {false, true}) {
+                    Scenario sc = Batches(e.Shape, n, 10, code, 1, 3, 2);
+                    sc.SparePending = e.SparePending;
+                    sc.Spare = e.Spare;
+                    if (e.Deviate != 0) {
+                        // For the normal shape the deviate is a radius, the first of its pair.
+                        const int64_t observations = 10 * n;
+                        sc.PrimedCombined = CombinedValueFor(e.Deviate);
+                        sc.PrimedAt = !last               ? 0
+                                      : e.Shape == Normal ? (observations + 1) / 2 * 2 - 2
+                                                          : observations - 1;
+                    }
+                    SCOPED_TRACE(sc.Describe());
+                    RunScenario(sc);
+                }
+}
+
+TEST_P(BatchEquivalence, RandomRuns) {
     const long count = EnvironmentNumber("VORLEX_EQUIVALENCE_SCENARIOS", 200);
     std::mt19937_64 rng(static_cast<uint64_t>(EnvironmentNumber("VORLEX_EQUIVALENCE_SEED", 5)));
     for (long i = 0; i < count; ++i) {
@@ -361,3 +449,9 @@ TEST(BatchEquivalence, RandomRuns) {
         if (HasFatalFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BatchEquivalence,
+                         ::testing::Values(BatchKernel::Portable, BatchKernel::Avx2),
+                         [](const ::testing::TestParamInfo<BatchKernel>& info) {
+                             return info.param == BatchKernel::Portable ? "Portable" : "Avx2";
+                         });

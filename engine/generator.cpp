@@ -18,7 +18,7 @@ int32_t StepGenerator(int32_t x, int32_t a, int32_t m) {
 
 } // namespace
 
-float UniformDeviate(int16_t& seedWord) {
+void PrepareGenerator(int16_t& seedWord) {
     GeneratorState& g = SimState.Generator;
     if (seedWord < 0 || g.GeneratorReady == 0) {
         // The absolute value is taken in 16 bits: -32768 stays -32768.
@@ -33,6 +33,11 @@ float UniformDeviate(int16_t& seedWord) {
         g.GeneratorReady = 1;
         seedWord = 1;
     }
+}
+
+float UniformDeviate(int16_t& seedWord) {
+    GeneratorState& g = SimState.Generator;
+    PrepareGenerator(seedWord);
     g.GenState1 = StepGenerator(g.GenState1, Multiplier1, Modulus1);
     g.GenState2 = StepGenerator(g.GenState2, Multiplier2, Modulus2);
     int32_t z = g.GenState1 - g.GenState2;

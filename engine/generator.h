@@ -9,6 +9,11 @@
 // generator from its absolute value and is then set to 1.
 float UniformDeviate(int16_t& seedWord);
 
+// The seeding that every uniform draw begins with: a negative seed word, or a
+// generator never seeded, sets both states from the word's absolute value and
+// the word to 1. The batch calls it once before drawing a block of deviates.
+void PrepareGenerator(int16_t& seedWord);
+
 // A standard normal deviate; every second call hands out the cached spare.
 double NormalDeviate(int16_t& seedWord);
 

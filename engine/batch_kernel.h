@@ -1,0 +1,471 @@
+// The cycles of the fast batch, shared by its two instruction-set variants.
+//
+// Only the kernel sources include this file, each after defining BATCH_KERNEL
+// (the target attribute its functions are compiled with) and an instruction
+// set type `Isa` that steps the lanes of the block stream:
+//   Isa::Lanes                          the eight lanes' states of both generators
+//   Isa::Load(lanes, state1, state2)    start them from StartLanes' doubles
+//   Isa::StepUniforms(lanes, out)       one step of every lane: out[i] is lane i's deviate
+//   Isa::StepShape<Shape>(lanes, rule, values, bins)  the same as observations and their cells
+// Everything here has internal linkage, so that the two variants never share
+// a compiled function.
+//
+// The observations are exactly those of the literal batch, and every sum is
+// formed in the same order. What changes is how the work is arranged:
+// - The stream is produced a block ahead. The consumer of one block makes one
+//   production step of the next for every eight observations it takes, so the
+//   lane arithmetic runs in the shadow of the in-order additions.
+// - The cell of a value is computed from the value when the cut values are
+//   the standard layout (see CellRule), and otherwise found by FindCell.
+// - Cell counts are gathered per batch; only the last cycle's counts, which
+//   ObsCount must hold after the batch, are kept apart. The cumulative counts
+//   are integers, so adding them once per batch gives the same totals.
+// - The partial sum of squares is compared with the banking threshold once per
+//   eight observations: it never decreases (it adds squares), so when it is at
+//   most the threshold after the eighth it was after each of them, and when it
+//   is above, the eight are added again one by one with the compare.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "batch.h"
+#include "generator.h"
+#include "sim_state.h"
+#include "uniform_block.h"
+
+namespace {
+
+// Cells as counting bins: 0..CellCount-1 are the cells; a value in no cell is
+// counted in a bin from CellCount to NoneBin, which no table receives.
+constexpr uint32_t NoneBin = MaxCells;
+constexpr int BinCount = MaxCells + 1;
+
+// How a value's cell is found in this batch. With the standard layout (10, 20
+// or 40 cells whose cut values are 5 - (i+1)*10/CellCount exactly) and
+// s = CellCount/10, a power of two, s*v is exact and cell j holds
+// (CellCount/2 - 1 - j)/s <= v < (CellCount/2 - j)/s, so
+// j = CellCount/2 - 1 - floor(s*v) for -5 <= v < 5 and no cell otherwise:
+// the same cell as the linear search at every boundary.
+struct CellRule {
+    bool Direct;  // the standard layout: compute the cell
+    double Scale; // s
+    double Top;   // CellCount/2 - 1
+};
+
+inline CellRule CellRuleForLayout() {
+    const DisplaySettings& d = SimState.Display;
+    const int count = d.CellCount;
+    bool standard = count == 10 || count == 20 || count == 40;
+    for (int i = 0; standard && i < count; ++i)
+        standard = d.CutVal[i] == 5.0 - (i + 1) * (10.0 / count);
+    return {standard, count / 10.0, count / 2 - 1.0};
+}
+
+// floor(v) for |v| < 2^31 by truncation and correction, exact.
+BATCH_KERNEL inline double FloorOf(double v) {
+    const double t = static_cast<double>(static_cast<int32_t>(v));
+    return t > v ? t - 1.0 : t;
+}
+
+BATCH_KERNEL inline uint32_t BinOf(double v, const CellRule& rule) {
+    if (rule.Direct) {
+        if (!(v >= -5.0 && v < 5.0)) return NoneBin;
+        return static_cast<uint32_t>(rule.Top - FloorOf(v * rule.Scale));
+    }
+    const int cell = FindCell(v);
+    return cell == NoCell ? NoneBin : static_cast<uint32_t>(cell);
+}
+
+// One observation of a shape from a uniform deviate, as SampleValue forms it.
+template <int Shape>
+BATCH_KERNEL inline double SampleOf(double u) {
+    if constexpr (Shape == Skewed) {
+        return std::sqrt(u) * 10.0 - 5.0;
+    } else if constexpr (Shape == Bimodal) {
+        const double d = u - 0.5;
+        if (d < 0) return std::sqrt(2.0 * (-d)) * (-5.0);
+        return std::sqrt(2.0 * d) * 5.0;
+    } else {
+        return u * 10.0 - 5.0;
+    }
+}
+
+// The deviate of one lane of the portable kernel, as UniformDeviate forms it.
+BATCH_KERNEL inline double StepLane(double state, const LaneGenerator& g) {
+    const double quotient = static_cast<double>(static_cast<int32_t>(state * g.QuotientFactor));
+    return state * g.Multiplier - quotient * g.Modulus;
+}
+
+BATCH_KERNEL inline double DeviateOf(double state1, double state2) {
+    double z = state1 - state2;
+    if (z < 1.0) z += CombinedWrap;
+    return static_cast<float>(z * UniformScale);
+}
+
+// Block buffers, two of each: the block being consumed and the next one.
+alignas(32) double BlockValues[2][MaxBlockDeviates + 1];
+alignas(32) uint32_t BlockBins[2][MaxBlockDeviates + 1];
+alignas(32) double BlockUniforms[MaxBlockDeviates];
+
+// The observations of shapes 1 to 3: one deviate each. A block is stored as
+// the lanes leave it, step by step, so lane i's segment is every eighth entry
+// from entry i.
+template <class Isa, int Shape>
+struct ShapeProducer {
+    static constexpr int Stride = StreamLanes;
+
+    typename Isa::Lanes Lanes;
+    CellRule Rule;
+    StreamPosition NextStart; // the stream after the last block begun
+    int64_t DeviatesLeft;     // not yet in any block
+    int Current = 0;          // which buffer is being consumed
+    int CurrentSteps = 0;     // its lane length
+    int NextSteps = 0, NextDone = 0;
+
+    BATCH_KERNEL ShapeProducer(StreamPosition start, int64_t deviates, const CellRule& rule)
+        : Rule(rule), NextStart(start), DeviatesLeft(deviates) {
+        if (deviates == 0) return;
+        Begin();
+        Advance();
+    }
+
+    BATCH_KERNEL void Begin() {
+        const int size = static_cast<int>(std::min<int64_t>(DeviatesLeft, MaxBlockDeviates));
+        DeviatesLeft -= size;
+        NextSteps = LaneStepsFor(size);
+        NextDone = 0;
+        double state1[StreamLanes], state2[StreamLanes];
+        StartLanes(NextStart, NextSteps, state1, state2);
+        Isa::Load(Lanes, state1, state2);
+        NextStart = AdvanceStream(NextStart, size);
+    }
+
+    [[gnu::always_inline]] BATCH_KERNEL void Step() {
+        if (NextDone == NextSteps) return;
+        const int next = 1 - Current;
+        const int at = NextDone * StreamLanes;
+        Isa::template StepShape<Shape>(Lanes, Rule, BlockValues[next] + at, BlockBins[next] + at);
+        ++NextDone;
+    }
+
+    // The next block becomes the one consumed, and the one after it is begun.
+    BATCH_KERNEL void Advance() {
+        while (NextDone < NextSteps) Step();
+        Current = 1 - Current;
+        CurrentSteps = NextSteps;
+        NextSteps = NextDone = 0;
+        if (DeviatesLeft > 0) Begin();
+    }
+
+    int SegmentCount() const { return StreamLanes; }
+    int SegmentLength() const { return CurrentSteps; }
+    const double* SegmentValues(int segment) const { return BlockValues[Current] + segment; }
+    const uint32_t* SegmentBins(int segment) const { return BlockBins[Current] + segment; }
+};
+
+// Pairs of normal observations from pairs of deviates, radius first, the
+// sine product handed out first: r*sin, r*cos, each times 4. A block holds
+// the observations in stream order; the first block starts with the spare
+// left by an earlier batch when there is one. The deviates of a block are
+// drawn when it is begun, its observations four pairs per step.
+template <class Isa>
+struct NormalProducer {
+    static constexpr int Stride = 1;
+    static constexpr int MaxBlockPairs = MaxBlockDeviates / 2;
+
+    typename Isa::Lanes Lanes;
+    CellRule Rule;
+    StreamPosition NextStart;
+    int64_t PairsLeft;
+    double LastSpare = 0.0; // cos * r of the last pair drawn
+    int Current = 0;
+    int CurrentLength = 0;
+    int NextPairs = 0, NextDone = 0, NextOffset = 0;
+    int NextLaneSteps = 1, NextLaneShift = 0;
+
+    BATCH_KERNEL NormalProducer(StreamPosition start, int64_t pairs, const CellRule& rule,
+                                bool spareFirst, double spare)
+        : Rule(rule), NextStart(start), PairsLeft(pairs) {
+        Begin();
+        if (spareFirst) {
+            NextOffset = 1;
+            BlockValues[1 - Current][0] = spare * 4.0;
+            BlockBins[1 - Current][0] = BinOf(spare * 4.0, Rule);
+        }
+        Advance();
+    }
+
+    BATCH_KERNEL void Begin() {
+        NextPairs = static_cast<int>(std::min<int64_t>(PairsLeft, MaxBlockPairs));
+        PairsLeft -= NextPairs;
+        NextDone = NextOffset = 0;
+        if (NextPairs == 0) return;
+        const int deviates = 2 * NextPairs;
+        NextLaneSteps = LaneStepsFor(deviates);
+        NextLaneShift = 0;
+        while ((1 << NextLaneShift) < NextLaneSteps) ++NextLaneShift;
+        double state1[StreamLanes], state2[StreamLanes];
+        StartLanes(NextStart, NextLaneSteps, state1, state2);
+        Isa::Load(Lanes, state1, state2);
+        for (int step = 0; step < NextLaneSteps; ++step)
+            Isa::StepUniforms(Lanes, BlockUniforms + step * StreamLanes);
+        NextStart = AdvanceStream(NextStart, deviates);
+    }
+
+    // The deviate at a position of the block being begun.
+    double UniformAt(int position) const {
+        const int lane = position >> NextLaneShift;
+        const int step = position & (NextLaneSteps - 1);
+        return BlockUniforms[step * StreamLanes + lane];
+    }
+
+    [[gnu::always_inline]] BATCH_KERNEL void Step() {
+        const int end = std::min(NextDone + 4, NextPairs);
+        double* values = BlockValues[1 - Current] + NextOffset;
+        uint32_t* bins = BlockBins[1 - Current] + NextOffset;
+        for (int pair = NextDone; pair < end; ++pair) {
+            const double r = std::sqrt(std::log(UniformAt(2 * pair)) * (-2.0));
+            const double theta = UniformAt(2 * pair + 1) * TwoPi;
+            const double first = std::sin(theta) * r * 4.0;
+            LastSpare = std::cos(theta) * r;
+            const double second = LastSpare * 4.0;
+            values[2 * pair] = first;
+            values[2 * pair + 1] = second;
+            bins[2 * pair] = BinOf(first, Rule);
+            bins[2 * pair + 1] = BinOf(second, Rule);
+        }
+        NextDone = end;
+    }
+
+    BATCH_KERNEL void Advance() {
+        while (NextDone < NextPairs) Step();
+        Current = 1 - Current;
+        CurrentLength = NextOffset + 2 * NextPairs;
+        NextPairs = NextDone = NextOffset = 0;
+        if (PairsLeft > 0) Begin();
+    }
+
+    int SegmentCount() const { return 1; }
+    int SegmentLength() const { return CurrentLength; }
+    const double* SegmentValues(int) const { return BlockValues[Current]; }
+    const uint32_t* SegmentBins(int) const { return BlockBins[Current]; }
+};
+
+// The running sums of one batch, kept in registers while it runs.
+struct Sums {
+    double Data, DataSq, DataSqBank; // DataSum, DataSumSq, DataSumSqBank
+    double Cycle;                    // CurrentAverage while a cycle runs
+};
+
+// Where the consumer is in the blocks.
+struct ReadPosition {
+    const double* Values = nullptr;
+    const uint32_t* Bins = nullptr;
+    int Left = 0;     // observations left in the current segment
+    int Segment = -1; // before the first segment of the first block
+    int Owed = 0;     // observations taken one by one since the last production step
+};
+
+template <class Producer>
+BATCH_KERNEL inline void NextSegment(Producer& producer, ReadPosition& at) {
+    if (++at.Segment == producer.SegmentCount()) {
+        producer.Advance();
+        at.Segment = 0;
+    }
+    at.Values = producer.SegmentValues(at.Segment);
+    at.Bins = producer.SegmentBins(at.Segment);
+    at.Left = producer.SegmentLength();
+}
+
+// The squares of `count` observations added one by one, banking each time the
+// partial sum passes the threshold.
+template <int Stride>
+BATCH_KERNEL inline void AddSquaresBanked(const double* values, int count, Sums& sums) {
+    for (int i = 0; i < count; ++i) {
+        const double x = values[i * Stride];
+        sums.DataSq = sums.DataSq + x * x;
+        if (sums.DataSq > BankThreshold) {
+            sums.DataSqBank = sums.DataSqBank + sums.DataSq;
+            sums.DataSq = 0.0;
+        }
+    }
+}
+
+// `count` observations of one segment, within one cycle.
+template <class Producer>
+[[gnu::always_inline]] BATCH_KERNEL inline void
+TakeObservations(Producer& producer, ReadPosition& at, int count, Sums& sums, uint32_t* bins) {
+    constexpr int S = Producer::Stride;
+    const double* x = at.Values;
+    const uint32_t* bin = at.Bins;
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        producer.Step();
+        double sq = sums.DataSq;
+        for (int i = 0; i < 8; ++i) {
+            const double v = x[(k + i) * S];
+            sums.Data = sums.Data + v;
+            sq = sq + v * v;
+            sums.Cycle = sums.Cycle + v;
+            ++bins[bin[(k + i) * S]];
+        }
+        if (sq > BankThreshold)
+            AddSquaresBanked<S>(x + k * S, 8, sums);
+        else
+            sums.DataSq = sq;
+    }
+    for (; k < count; ++k) {
+        const double v = x[k * S];
+        sums.Data = sums.Data + v;
+        AddSquaresBanked<S>(x + k * S, 1, sums);
+        sums.Cycle = sums.Cycle + v;
+        ++bins[bin[k * S]];
+        if (++at.Owed == 8) {
+            at.Owed = 0;
+            producer.Step();
+        }
+    }
+    at.Values += count * S;
+    at.Bins += count * S;
+    at.Left -= count;
+}
+
+// The cells' counts of one batch, folded into the tables once it ends.
+struct BatchCounts {
+    uint32_t Observations[BinCount]; // all cycles but the last
+    uint32_t LastCycle[BinCount];
+    uint32_t Averages[BinCount];
+};
+
+inline void FoldCounts(const BatchCounts& counts, int cycles) {
+    CellTables& cells = SimState.Cells;
+    const int cellCount = SimState.Display.CellCount;
+    auto add32 = [](int32_t total, uint32_t more) {
+        return static_cast<int32_t>(static_cast<uint32_t>(total) + more);
+    };
+    if (cellCount <= 0) {
+        // No cells in use: nothing is cleared or accumulated, and the linear
+        // search can still place values in cell 0.
+        const uint32_t more = counts.Observations[0] + counts.LastCycle[0];
+        cells.ObsCount[0] = static_cast<int16_t>(static_cast<uint16_t>(cells.ObsCount[0]) + more);
+        cells.AvgCount[0] = add32(cells.AvgCount[0], counts.Averages[0]);
+        return;
+    }
+    for (int j = 0; j < cellCount; ++j) {
+        if (cycles > 0) cells.ObsCount[j] = static_cast<int16_t>(counts.LastCycle[j]);
+        cells.CumCount[j] += int64_t{counts.Observations[j]} + counts.LastCycle[j];
+        cells.AvgCount[j] = add32(cells.AvgCount[j], counts.Averages[j]);
+    }
+}
+
+// The cycles of one batch from `producer`: every sum, count and average.
+template <class Producer>
+BATCH_KERNEL void RunCycles(Producer& producer, const CellRule& rule) {
+    SimStateRecord& s = SimState;
+    RunTotals& run = s.Run;
+    const int n = s.Params.SampleSize;
+    const int cycles = s.Params.RefreshDelay;
+    // Dividing by a power of two and multiplying by its exact reciprocal round
+    // the same quotient.
+    const bool reciprocalExact = n > 0 && (n & (n - 1)) == 0;
+    const double divisor = n, reciprocal = 1.0 / divisor;
+
+    BatchCounts counts{};
+    Sums sums{run.DataSum, run.DataSumSq, run.DataSumSqBank, run.CurrentAverage};
+    double avgSum = run.AvgSum, avgSumSq = run.AvgSumSq, avgSumSqBank = run.AvgSumSqBank;
+    double lastValue = run.LastValue;
+    ReadPosition at;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        uint32_t* bins = cycle + 1 == cycles ? counts.LastCycle : counts.Observations;
+        sums.Cycle = 0.0;
+        for (int left = n; left > 0;) {
+            if (at.Left == 0) NextSegment(producer, at);
+            const int take = std::min(left, at.Left);
+            TakeObservations(producer, at, take, sums, bins);
+            lastValue = at.Values[-Producer::Stride];
+            left -= take;
+        }
+        const double average = reciprocalExact ? sums.Cycle * reciprocal : sums.Cycle / divisor;
+        sums.Cycle = average;
+        avgSum = avgSum + average;
+        avgSumSq = avgSumSq + average * average;
+        if (avgSumSq > BankThreshold) {
+            avgSumSqBank = avgSumSqBank + avgSumSq;
+            avgSumSq = 0.0;
+        }
+        ++counts.Averages[BinOf(average, rule)];
+    }
+
+    run.DataSum = sums.Data;
+    run.DataSumSq = sums.DataSq;
+    run.DataSumSqBank = sums.DataSqBank;
+    run.CurrentAverage = sums.Cycle;
+    run.LastValue = lastValue;
+    run.AvgSum = avgSum;
+    run.AvgSumSq = avgSumSq;
+    run.AvgSumSqBank = avgSumSqBank;
+    if (cycles > 0) {
+        run.TotalAverages =
+            static_cast<int32_t>(static_cast<uint32_t>(run.TotalAverages) + uint32_t(cycles));
+        run.TotalObservations += int64_t{cycles} * n;
+    }
+    FoldCounts(counts, cycles);
+}
+
+template <class Isa, int Shape>
+BATCH_KERNEL void RunShapeCycles(int64_t deviates, const CellRule& rule) {
+    GeneratorState& g = SimState.Generator;
+    ShapeProducer<Isa, Shape> producer({g.GenState1, g.GenState2}, deviates, rule);
+    RunCycles(producer, rule);
+    if (deviates > 0) {
+        g.GenState1 = producer.NextStart.State1;
+        g.GenState2 = producer.NextStart.State2;
+    }
+}
+
+template <class Isa>
+BATCH_KERNEL void RunNormalCycles(int64_t observations, const CellRule& rule) {
+    GeneratorState& g = SimState.Generator;
+    const bool spareFirst = observations > 0 && g.NormalSpareReady != 0;
+    const int64_t fromPairs = observations - (spareFirst ? 1 : 0);
+    const int64_t pairs = (fromPairs + 1) / 2;
+    if (pairs > 0) PrepareGenerator(g.GeneratorSeed);
+    NormalProducer<Isa> producer({g.GenState1, g.GenState2}, pairs, rule, spareFirst,
+                                 g.NormalSpare);
+    RunCycles(producer, rule);
+    if (pairs > 0) {
+        g.GenState1 = producer.NextStart.State1;
+        g.GenState2 = producer.NextStart.State2;
+        g.NormalSpare = producer.LastSpare;
+    }
+    if (observations > 0) g.NormalSpareReady = static_cast<int16_t>(fromPairs % 2);
+}
+
+// The cycles of one batch with the lanes of `Isa`.
+template <class Isa>
+BATCH_KERNEL void RunBatchCyclesWith() {
+    const SimParams& p = SimState.Params;
+    const int64_t observations =
+        p.RefreshDelay > 0 && p.SampleSize > 0 ? int64_t{p.RefreshDelay} * p.SampleSize : 0;
+    const CellRule rule = CellRuleForLayout();
+    if (p.ShapeCode == Normal) {
+        RunNormalCycles<Isa>(observations, rule);
+        return;
+    }
+    if (observations > 0) PrepareGenerator(SimState.Generator.GeneratorSeed);
+    switch (p.ShapeCode) {
+    case Skewed:
+        RunShapeCycles<Isa, Skewed>(observations, rule);
+        break;
+    case Bimodal:
+        RunShapeCycles<Isa, Bimodal>(observations, rule);
+        break;
+    default:
+        RunShapeCycles<Isa, Uniform>(observations, rule);
+        break;
+    }
+}
+
+} // namespace

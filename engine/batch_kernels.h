@@ -1,0 +1,12 @@
+// The fast batch's cycles in their instruction-set variants: everything of a
+// batch but the fractions and bars, which RunBatch adds once the cycles end.
+#pragma once
+
+// Plain code for any processor.
+void RunBatchCyclesPortable();
+
+#if defined(VORLEX_AVX2_KERNEL)
+// 256-bit vectors; only for a processor that has AVX2.
+void RunBatchCyclesAvx2();
+bool ProcessorHasAvx2();
+#endif

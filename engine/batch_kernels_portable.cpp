@@ -1,0 +1,46 @@
+// The fast batch's cycles for any processor: the eight lanes are plain loops,
+// one value at a time.
+#include "batch_kernels.h"
+
+#define BATCH_KERNEL
+#include "batch_kernel.h"
+
+namespace {
+
+struct PortableIsa {
+    struct Lanes {
+        double State1[StreamLanes], State2[StreamLanes];
+    };
+
+    static void Load(Lanes& lanes, const double state1[], const double state2[]) {
+        for (int i = 0; i < StreamLanes; ++i) {
+            lanes.State1[i] = state1[i];
+            lanes.State2[i] = state2[i];
+        }
+    }
+
+    [[gnu::always_inline]] static double NextDeviate(Lanes& lanes, int i) {
+        lanes.State1[i] = StepLane(lanes.State1[i], LaneGenerator1);
+        lanes.State2[i] = StepLane(lanes.State2[i], LaneGenerator2);
+        return DeviateOf(lanes.State1[i], lanes.State2[i]);
+    }
+
+    static void StepUniforms(Lanes& lanes, double* out) {
+        for (int i = 0; i < StreamLanes; ++i) out[i] = NextDeviate(lanes, i);
+    }
+
+    template <int Shape>
+    [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, double* values,
+                                                 uint32_t* bins) {
+        for (int i = 0; i < StreamLanes; ++i) {
+            values[i] = SampleOf<Shape>(NextDeviate(lanes, i));
+            bins[i] = BinOf(values[i], rule);
+        }
+    }
+};
+
+} // namespace
+
+void RunBatchCyclesPortable() {
+    RunBatchCyclesWith<PortableIsa>();
+}

@@ -265,12 +265,16 @@ export async function menuKeys(page, titleLetter, itemLetter) {
   await page.keyboard.press(itemLetter);
 }
 
-// The bytes of a file the page offers for download.
+// The bytes of a file the page offers for download; null when the page
+// says the program has not written it yet.
 export async function download(page, name) {
+  const notYet = page.waitForFunction(
+    (file) => document.getElementById('message').textContent.startsWith(file + ' has not'), name);
   const [file] = await Promise.all([
-    page.waitForEvent('download'),
+    Promise.race([page.waitForEvent('download'), notYet.then(() => null)]),
     page.click(`#download-${name.split('.').pop()}`),
   ]);
+  if (!file) return null;
   const stream = await file.createReadStream();
   const chunks = [];
   for await (const chunk of stream) chunks.push(chunk);

@@ -192,7 +192,11 @@ var WebBackendLibrary = {
       return { x: Math.floor(x), y: Math.floor(y) };
     },
 
+    // A press on a window gives the program the keyboard back from the
+    // rest of the page (a file link clicked before, say).
     focusWindow: function (id) {
+      var focused = document.activeElement;
+      if (focused && focused !== document.body && !WebUi.desktop.contains(focused)) focused.blur();
       if (WebUi.active !== id) WebUi.push({ kind: WebUi.EV.FocusGained, window: id });
     },
 

@@ -149,6 +149,41 @@ function layout(report) {
   return report.split('\r\n').map((line) => line.replace(/ *-?\d+(\.\d+)?/g, ' #').replace(/\xdf+/g, ''));
 }
 
+test('a repaint under an entry dialog that ends a run opens the report notice on top, and both still work', async () => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+  await menuKeys(page, 'O', 'S');
+  await enterValue(page, 'Samples Between Refreshes', '10000');
+  // A new run (the shape chosen again), a hundred batches long.
+  await menuKeys(page, 'S', 'U');
+  await menuKeys(page, 'O', 'M');
+  await enterValue(page, 'Set Total Replications', '1000000');
+
+  // With the dialog open only repaints of the main window run batches; a
+  // change of the page's size repaints it.
+  const notice = frameSelector('Results Saved...');
+  await menuKeys(page, 'S', 'N');
+  await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+  for (let i = 0; !(await page.locator(notice).count()); i++) {
+    assert.ok(i < 400, 'a run ends under the dialog');
+    await page.setViewportSize({ width: 1000, height: 720 - (i % 2) * 8 });
+    await page.waitForTimeout(10);
+  }
+  await waitForDialog(page, 'Results Saved...');
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, 'Results Saved...');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('64');
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, SAMPLE_SIZE_CAPTION);
+
+  await menuKeys(page, 'S', 'N');
+  await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+  assert.equal(await copyEditText(page), '64');
+  await page.keyboard.press('Escape');
+  await context.close();
+});
+
 test('a second tab says the program runs elsewhere, and takes over when the first one closes', async () => {
   const context = await session.newContext();
   const first = await openProgram(context, session.url);

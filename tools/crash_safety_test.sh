@@ -22,12 +22,14 @@ cd "$dir/killed"
 printf '%s' "$par" > vorlex.par
 for ((i = 0; i < kills; i++)); do
     "$run" --runs 1000000 --cells 20 & pid=$!
-    sleep "0.0$((RANDOM % 40))"
+    sleep "0.0$((RANDOM % 90 + 10))"
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 done
 "$run" --runs 1 --cells 20 # the next start cuts off what the last kill tore
-python3 "$here/split_reports.py" vorlex.sav "$reference" "$kills"
+# How many reports got out depends on the machine's speed; every one must
+# be whole, and the last, uninterrupted start adds at least one.
+python3 "$here/split_reports.py" vorlex.sav "$reference" 1
 report $? "$kills kills leave only whole, identical reports"
 
 cd "$dir/together"

@@ -74,8 +74,6 @@ int ReplaceThroughTemporary(const char* path, mode_t mode, const char* data, siz
 
 } // namespace
 
-void (*FileSyncedHook)() = nullptr;
-
 bool ReplaceFileContents(const char* path, const char* data, size_t size) {
     bool created = false;
     const int probe = OpenForWriting(path, created);
@@ -95,7 +93,6 @@ bool ReplaceFileContents(const char* path, const char* data, size_t size) {
         result = fd >= 0 && WriteSyncClose(fd, data, size) ? 1 : 0;
     }
     if (result != 1 && created) ::unlink(path);
-    if (result == 1 && FileSyncedHook) FileSyncedHook();
     return result == 1;
 }
 
@@ -112,6 +109,5 @@ bool AppendRecord(FILE* file, const char* data, size_t size) {
         if (::ftruncate(fd, before.st_size) == 0) SyncToDisk(fd);
     }
     if (locked) ::flock(fd, LOCK_UN);
-    if (ok && FileSyncedHook) FileSyncedHook();
     return ok;
 }

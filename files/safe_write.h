@@ -16,8 +16,3 @@ bool ReplaceFileContents(const char* path, const char* data, size_t size);
 // lock, then syncs them to the disk. A failed append is cut back off, so the
 // file never keeps part of a record. Returns whether the whole record landed.
 bool AppendRecord(FILE* file, const char* data, size_t size);
-
-// Called after a replaced file or an appended record has been synced; unset
-// on the desktop. The web page sets it to copy its files to the browser's
-// persistent storage.
-extern void (*FileSyncedHook)();

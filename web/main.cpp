@@ -1,7 +1,7 @@
-// The page's main(): starts the layer on the web backend, keeps the browser's
-// storage up to date whenever the program has synced a file, and runs the
-// program's WinMain.
-#include "safe_write.h"
+// The page's main(): starts the layer on the web backend and runs the
+// program's WinMain. The files need nothing here: the program syncs each file
+// it writes, and under ASYNCIFY emscripten's sync of a file in the browser's
+// storage (IDBFS) writes that storage out and waits until it is done.
 #include "user/layer.h"
 #include "web_backend.h"
 #include "winapi.h"
@@ -10,7 +10,6 @@ int main() {
     platform::WebBackend backend;
     platform::SetBackend(&backend);
     platform::ResetLayerTables();
-    FileSyncedHook = platform::PersistPageFiles;
     const int status = WinMain(1, 0, const_cast<char*>(""), SW_SHOWNORMAL);
     platform::ResetLayerTables();
     platform::SetBackend(nullptr);

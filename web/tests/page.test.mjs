@@ -184,7 +184,7 @@ test('a repaint under an entry dialog that ends a run opens the report notice on
   await context.close();
 });
 
-test('a second tab says the program runs elsewhere, and takes over when the first one closes', async () => {
+test('a second tab says the program runs elsewhere, and takes over when the first one exits', async () => {
   const context = await session.newContext();
   const first = await openProgram(context, session.url);
   const second = await context.newPage();
@@ -192,7 +192,10 @@ test('a second tab says the program runs elsewhere, and takes over when the firs
   await second.waitForFunction(() => /already open in another tab/.test(document.body.innerText));
   assert.equal(await second.locator('.vx-window').count(), 0);
 
-  await first.close();
+  await first.bringToFront();
+  await menuKeys(first, 'F', 'X');
+  await first.waitForFunction(() => /simulator has ended/.test(document.body.innerText));
+  assert.equal(await first.locator('.vx-window').count(), 0);
   await waitForChart(second);
   await context.close();
 });

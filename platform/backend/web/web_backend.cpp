@@ -35,7 +35,6 @@ void web_font_metrics(int bold, int pixelSize, int* ascent, int* descent, int* a
 int web_glyph_advance(int bold, int pixelSize, int code);
 void web_glyph_mask(int bold, int pixelSize, int code, uint8_t* alpha, int width, int height,
                     int originX);
-void web_persist_files(); // suspends the program
 void web_program_ended(int status);
 }
 
@@ -256,10 +255,6 @@ void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const
         }
         x += gl.advance;
     }
-}
-
-void PersistPageFiles() {
-    web_persist_files();
 }
 
 void ReportProgramEnded(int status) {

@@ -45,10 +45,6 @@ class WebBackend final : public Backend {
     std::unique_ptr<Impl> impl_;
 };
 
-// Writes the page's files to the browser's persistent storage and returns
-// once they are there (the program goes on only after a file is safe).
-void PersistPageFiles();
-
 // Tells the page that the program has ended with `status`.
 void ReportProgramEnded(int status);
 

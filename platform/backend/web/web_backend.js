@@ -8,13 +8,13 @@
 // calls into it, it only queues the event and wakes a program that waits.
 
 var WebBackendLibrary = {
-  $WebUi__deps: ['$FS'],
   $WebUi: {
     // Frame geometry in CSS pixels; the canvas shows the layer's pixels 1:1.
-    // The layer's event kinds (EventKind in backend.h), in its order.
+    // The numbers of the layer's event kinds this half sends (EventKind in
+    // backend.h).
     EV: {
       MouseMove: 0, MouseDown: 1, MouseUp: 2, KeyDown: 3, KeyUp: 4, Text: 5, Resize: 6,
-      Expose: 7, Close: 8, FocusGained: 9, FocusLost: 10,
+      Close: 8, FocusGained: 9,
     },
 
     BORDER: 2,
@@ -38,7 +38,6 @@ var WebBackendLibrary = {
     glyphCanvas: null,
     glyphContext: null,
     lastDown: null,
-    persisting: null,
 
     setup: function () {
       if (WebUi.ready) return;
@@ -154,14 +153,19 @@ var WebBackendLibrary = {
       if (e.isComposing || e.key === 'Unidentified' || e.key === 'Process') return;
       var down = e.type === 'keydown';
       var key = WebUi.virtualKey(e);
-      var mods = WebUi.modifiers(e);
+      // AltGr, which some layouts need for characters such as '@', comes as
+      // Ctrl and Alt: it is neither to the program.
+      var altGraph = e.getModifierState && e.getModifierState('AltGraph');
+      var mods = altGraph ? WebUi.modifiers({ shiftKey: e.shiftKey }) : WebUi.modifiers(e);
       var handled = false;
       if (key) {
-        WebUi.push({ kind: down ? WebUi.EV.KeyDown : WebUi.EV.KeyUp, window: WebUi.active, key: key, modifiers: mods });
+        WebUi.push({ kind: down ? WebUi.EV.KeyDown : WebUi.EV.KeyUp, window: WebUi.active, key: key,
+          modifiers: mods });
         handled = true;
       }
-      if (down && e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey) {
-        WebUi.push({ kind: WebUi.EV.Text, window: WebUi.active, text: WebUi.toLatin1(e.key), modifiers: mods });
+      if (down && e.key.length === 1 && (altGraph || (!e.ctrlKey && !e.altKey && !e.metaKey))) {
+        WebUi.push({ kind: WebUi.EV.Text, window: WebUi.active, text: WebUi.toLatin1(e.key),
+          modifiers: mods });
         handled = true;
       }
       // Copy, cut and paste keep their default, which the clipboard needs.
@@ -215,7 +219,8 @@ var WebBackendLibrary = {
         WebUi.lastDown = double ? null : { id: win.id, time: e.timeStamp, x: p.x, y: p.y };
         // A tap has no hover before it: the position comes first.
         WebUi.push({ kind: WebUi.EV.MouseMove, window: win.id, x: p.x, y: p.y, modifiers: mods });
-        WebUi.push({ kind: WebUi.EV.MouseDown, window: win.id, x: p.x, y: p.y, clicks: double ? 2 : 1, modifiers: mods });
+        WebUi.push({ kind: WebUi.EV.MouseDown, window: win.id, x: p.x, y: p.y, clicks: double ? 2 : 1,
+          modifiers: mods });
       } else if (e.type === 'pointermove') {
         WebUi.push({ kind: WebUi.EV.MouseMove, window: win.id, x: p.x, y: p.y, modifiers: mods });
       } else {
@@ -343,7 +348,9 @@ var WebBackendLibrary = {
         WebUi.focusWindow(id);
         if (!win.resizable) WebUi.dragTitle(win, e);
       });
-      close.addEventListener('click', function () { WebUi.push({ kind: WebUi.EV.Close, window: id }); });
+      close.addEventListener('click', function () {
+        WebUi.push({ kind: WebUi.EV.Close, window: id });
+      });
       return id;
     },
 
@@ -365,30 +372,10 @@ var WebBackendLibrary = {
         win.image.data.set(HEAPU8.subarray(f.ptr, f.ptr + f.width * f.height * 4));
         win.context.putImageData(win.image, 0, 0);
       });
-      if (Module['onFrameDrawn']) Module['onFrameDrawn']();
     },
 
     font: function (bold, pixelSize) {
       return (bold ? 'bold ' : '') + pixelSize + 'px ' + WebUi.FONT_FAMILY;
-    },
-
-    // Runs `done` once the page's files are in the browser's storage; a save
-    // asked for while another runs follows it.
-    persist: function (done) {
-      if (WebUi.persisting) {
-        WebUi.persisting.push(done);
-        return;
-      }
-      var waiting = [done];
-      WebUi.persisting = [];
-      FS.syncfs(false, function (error) {
-        if (error) console.error('vorlex: saving the files failed', error);
-        var next = WebUi.persisting;
-        WebUi.persisting = null;
-        waiting.forEach(function (f) { f(); });
-        if (Module['onFilesSaved']) Module['onFilesSaved']();
-        if (next.length) WebUi.persist(function () { next.forEach(function (f) { f(); }); });
-      });
     },
   },
 
@@ -543,7 +530,8 @@ var WebBackendLibrary = {
     HEAP32[ascent >> 2] = Math.ceil(a !== undefined ? a : pixelSize * 0.93);
     HEAP32[descent >> 2] = Math.ceil(d !== undefined ? d : pixelSize * 0.24);
     var total = 0;
-    for (var c = 97; c <= 122; c++) total += Math.round(ctx.measureText(String.fromCharCode(c)).width);
+    for (var c = 97; c <= 122; c++)
+      total += Math.round(ctx.measureText(String.fromCharCode(c)).width);
     HEAP32[averageWidth >> 2] = Math.floor((total + 13) / 26);
   },
 
@@ -566,10 +554,6 @@ var WebBackendLibrary = {
     ctx.fillText(String.fromCharCode(code), originX, ascent);
     var data = ctx.getImageData(0, 0, width, height).data;
     for (var i = 0; i < width * height; i++) HEAPU8[alpha + i] = data[4 * i + 3];
-  },
-
-  web_persist_files: function () {
-    Asyncify.handleSleep(function (wakeUp) { WebUi.persist(wakeUp); });
   },
 
   web_program_ended: function (status) {

@@ -4,7 +4,7 @@
 # 127.0.0.1 by the tests' own static server, driven through playwright-core
 # (from npm, with no browser download: the tests use the Chromium on PATH),
 # and its reports compared with the desktop build's runner (build/vorlex-run,
-# built here when missing). Installs what is missing first.
+# brought up to date here). Installs what is missing first.
 #   scripts/test-web.sh
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,10 +15,8 @@ scripts/install-deps.sh build window test web
 export NODE_PATH=/usr/share/nodejs
 jobs=$(nproc)
 
-if [[ ! -x build/vorlex-run ]]; then
-  [[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build --target vorlex-run --parallel "$jobs"
-fi
+[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target vorlex-run --parallel "$jobs"
 
 [[ -f build-web/CMakeCache.txt ]] || emcmake cmake -S web -B build-web -G Ninja >/dev/null
 cmake --build build-web --parallel "$jobs"

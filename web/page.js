@@ -79,7 +79,11 @@
       e.preventDefault();
       var FS = window.Module && window.Module.FS;
       var path = FILES_DIR + '/' + name;
-      if (!FS || !FS.analyzePath(path).exists) {
+      if (!FS) {
+        say('The files are with the simulator: download them from the tab that runs it.');
+        return;
+      }
+      if (!FS.analyzePath(path).exists) {
         say(name + ' has not been written yet.');
         return;
       }

@@ -39,6 +39,8 @@ export async function startBrowser() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      // Containers often give /dev/shm too little room for the browser.
+      '--disable-dev-shm-usage',
     ],
   });
   return {

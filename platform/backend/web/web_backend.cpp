@@ -77,29 +77,29 @@ struct WebBackend::Impl {
     std::map<NativeWindow, std::vector<uint32_t>> frames; // pixels being shown
     double lastYield = 0;
 
-    Font& GetFont(const FontSpec& spec) {
-        auto key = std::make_pair(spec.bold, spec.pixelSize);
+    Font& GetFont(const FontSpec& face) {
+        auto key = std::make_pair(face.bold, face.pixelSize);
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
         Font& f = fonts[key];
-        web_font_metrics(spec.bold, spec.pixelSize, &f.metrics.ascent, &f.metrics.descent,
+        web_font_metrics(face.bold, face.pixelSize, &f.metrics.ascent, &f.metrics.descent,
                          &f.metrics.averageWidth);
         f.metrics.height = f.metrics.ascent + f.metrics.descent;
         return f;
     }
 
-    Glyph& GlyphOf(const FontSpec& spec, Font& f, unsigned char c) {
+    Glyph& GlyphOf(const FontSpec& face, Font& f, unsigned char c) {
         Glyph& g = f.glyphs[c];
         if (g.loaded) return g;
         g.loaded = true;
-        g.advance = web_glyph_advance(spec.bold, spec.pixelSize, c);
+        g.advance = web_glyph_advance(face.bold, face.pixelSize, c);
         if (c <= 0x20) return g;
         // Room on both sides for strokes that reach past the advance.
-        g.originX = (spec.pixelSize + 3) / 4;
+        g.originX = (face.pixelSize + 3) / 4;
         g.width = g.advance + 2 * g.originX;
         g.height = f.metrics.height;
         g.alpha.assign(static_cast<size_t>(g.width) * g.height, 0);
-        web_glyph_mask(spec.bold, spec.pixelSize, c, g.alpha.data(), g.width, g.height, g.originX);
+        web_glyph_mask(face.bold, face.pixelSize, c, g.alpha.data(), g.width, g.height, g.originX);
         return g;
     }
 
@@ -222,21 +222,21 @@ FontMetrics WebBackend::GetFontMetrics(const FontSpec& font) {
     return impl_->GetFont(font).metrics;
 }
 
-int WebBackend::MeasureText(const FontSpec& spec, const char* text, int count) {
-    Font& f = impl_->GetFont(spec);
+int WebBackend::MeasureText(const FontSpec& face, const char* text, int count) {
+    Font& f = impl_->GetFont(face);
     int width = 0;
     for (int i = 0; i < count; ++i)
-        width += impl_->GlyphOf(spec, f, static_cast<unsigned char>(text[i])).advance;
+        width += impl_->GlyphOf(face, f, static_cast<unsigned char>(text[i])).advance;
     return width;
 }
 
-void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& spec,
+void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& face,
                           const char* text, int count, uint32_t rgb) {
-    Font& f = impl_->GetFont(spec);
+    Font& f = impl_->GetFont(face);
     const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     const PixelRect area = Intersect(clip, PixelRect{0, 0, s.width, s.height});
     for (int i = 0; i < count; ++i) {
-        const Glyph& gl = impl_->GlyphOf(spec, f, static_cast<unsigned char>(text[i]));
+        const Glyph& gl = impl_->GlyphOf(face, f, static_cast<unsigned char>(text[i]));
         const int left = x - gl.originX;
         const int x0 = std::max(left, area.left), x1 = std::min(left + gl.width, area.right);
         const int y0 = std::max(y, area.top), y1 = std::min(y + gl.height, area.bottom);

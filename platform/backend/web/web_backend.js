@@ -9,7 +9,6 @@
 
 var WebBackendLibrary = {
   $WebUi: {
-    // Frame geometry in CSS pixels; the canvas shows the layer's pixels 1:1.
     // The numbers of the layer's event kinds this half sends (EventKind in
     // backend.h).
     EV: {
@@ -17,6 +16,7 @@ var WebBackendLibrary = {
       Close: 8, FocusGained: 9,
     },
 
+    // Frame geometry in CSS pixels; the canvas shows the layer's pixels 1:1.
     BORDER: 2,
     TITLE: 22,
     FONT_FAMILY: '"DejaVu Sans", sans-serif',

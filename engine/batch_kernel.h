@@ -6,7 +6,12 @@
 //   Isa::Lanes                          the eight lanes' states of both generators
 //   Isa::Load(lanes, state1, state2)    start them from StartLanes' doubles
 //   Isa::StepUniforms(lanes, out)       one step of every lane: out[i] is lane i's deviate
-//   Isa::StepShape<Shape>(lanes, rule, values, bins)  the same as observations and their cells
+//   Isa::StepShape<Shape>(lanes, rule, copy, values, squares, bins)
+//                                       the same as observations, their squares and
+//                                       bins, all eight counted in `copy` (see CountCopies)
+//   Isa::Complete(values, count, rule, firstCopy, squares, bins)
+//                                       squares and bins of up to eight consecutive
+//                                       observations, the first counted in `firstCopy`
 // Everything here has internal linkage, so that the two variants never share
 // a compiled function.
 //
@@ -40,7 +45,29 @@ namespace {
 // Cells as counting bins: 0..CellCount-1 are the cells; a value in no cell is
 // counted in a bin from CellCount to NoneBin, which no table receives.
 constexpr uint32_t NoneBin = MaxCells;
-constexpr int BinCount = MaxCells + 1;
+// Observations are counted in eight copies of the bins, the k-th of every
+// eight consecutive observations in copy k, so that one count is never still
+// being incremented when the next observation's count is: the processor
+// does not have to order increments that might touch the same counter.
+constexpr int CountCopies = 8;
+constexpr uint32_t CopyStride = 48;
+// CopyOffset[k] for k = 0..15: the start of copy k mod 8.
+alignas(32) constexpr uint32_t CopyOffset[2 * CountCopies] = {0,
+                                                              CopyStride,
+                                                              2 * CopyStride,
+                                                              3 * CopyStride,
+                                                              4 * CopyStride,
+                                                              5 * CopyStride,
+                                                              6 * CopyStride,
+                                                              7 * CopyStride,
+                                                              0,
+                                                              CopyStride,
+                                                              2 * CopyStride,
+                                                              3 * CopyStride,
+                                                              4 * CopyStride,
+                                                              5 * CopyStride,
+                                                              6 * CopyStride,
+                                                              7 * CopyStride};
 
 // How a value's cell is found in this batch. With the standard layout (10, 20
 // or 40 cells whose cut values are 5 - (i+1)*10/CellCount exactly) and
@@ -49,9 +76,10 @@ constexpr int BinCount = MaxCells + 1;
 // j = CellCount/2 - 1 - floor(s*v) for -5 <= v < 5 and no cell otherwise:
 // the same cell as the linear search at every boundary.
 struct CellRule {
-    bool Direct;  // the standard layout: compute the cell
-    double Scale; // s
-    double Top;   // CellCount/2 - 1
+    bool Direct;                           // the standard layout: compute the cell
+    double Scale;                          // s
+    double Top;                            // CellCount/2 - 1
+    alignas(32) double Scale4[4], Top4[4]; // the same, four times over for vectors
 };
 
 inline CellRule CellRuleForLayout() {
@@ -60,7 +88,8 @@ inline CellRule CellRuleForLayout() {
     bool standard = count == 10 || count == 20 || count == 40;
     for (int i = 0; standard && i < count; ++i)
         standard = d.CutVal[i] == 5.0 - (i + 1) * (10.0 / count);
-    return {standard, count / 10.0, count / 2 - 1.0};
+    const double scale = count / 10.0, top = count / 2 - 1.0;
+    return {standard, scale, top, {scale, scale, scale, scale}, {top, top, top, top}};
 }
 
 // floor(v) for |v| < 2^31 by truncation and correction, exact.
@@ -69,6 +98,18 @@ BATCH_KERNEL inline double FloorOf(double v) {
     return t > v ? t - 1.0 : t;
 }
 
+// The bin of an observation by the rule's formula, without branches. Valid
+// for the samplers' values (|v| < 30), not for any double: below -5 the index
+// passes CellCount - 1 and lands in a bin no table receives; at 5 and above it
+// is negative and is clamped to NoneBin as unsigned.
+BATCH_KERNEL inline uint32_t DirectBin(double v, const CellRule& rule) {
+    const double y = v * rule.Scale;
+    const double t = static_cast<double>(static_cast<int32_t>(y));
+    const double k = t - static_cast<double>(t > y);
+    return std::min(static_cast<uint32_t>(static_cast<int32_t>(rule.Top - k)), NoneBin);
+}
+
+// The bin of any value, average or observation.
 BATCH_KERNEL inline uint32_t BinOf(double v, const CellRule& rule) {
     if (rule.Direct) {
         if (!(v >= -5.0 && v < 5.0)) return NoneBin;
@@ -106,12 +147,14 @@ BATCH_KERNEL inline double DeviateOf(double state1, double state2) {
 
 // Block buffers, two of each: the block being consumed and the next one.
 alignas(32) double BlockValues[2][MaxBlockDeviates + 1];
+alignas(32) double BlockSquares[2][MaxBlockDeviates + 1];
 alignas(32) uint32_t BlockBins[2][MaxBlockDeviates + 1];
 alignas(32) double BlockUniforms[MaxBlockDeviates];
 
 // The observations of shapes 1 to 3: one deviate each. A block is stored as
 // the lanes leave it, step by step, so lane i's segment is every eighth entry
-// from entry i.
+// from entry i. Every member function is inlined into the consumer, so the
+// lanes stay in registers.
 template <class Isa, int Shape>
 struct ShapeProducer {
     static constexpr int Stride = StreamLanes;
@@ -124,14 +167,15 @@ struct ShapeProducer {
     int CurrentSteps = 0;     // its lane length
     int NextSteps = 0, NextDone = 0;
 
-    BATCH_KERNEL ShapeProducer(StreamPosition start, int64_t deviates, const CellRule& rule)
+    [[gnu::always_inline]] BATCH_KERNEL ShapeProducer(StreamPosition start, int64_t deviates,
+                                                      const CellRule& rule)
         : Rule(rule), NextStart(start), DeviatesLeft(deviates) {
         if (deviates == 0) return;
         Begin();
         Advance();
     }
 
-    BATCH_KERNEL void Begin() {
+    [[gnu::always_inline]] BATCH_KERNEL void Begin() {
         const int size = static_cast<int>(std::min<int64_t>(DeviatesLeft, MaxBlockDeviates));
         DeviatesLeft -= size;
         NextSteps = LaneStepsFor(size);
@@ -146,12 +190,13 @@ struct ShapeProducer {
         if (NextDone == NextSteps) return;
         const int next = 1 - Current;
         const int at = NextDone * StreamLanes;
-        Isa::template StepShape<Shape>(Lanes, Rule, BlockValues[next] + at, BlockBins[next] + at);
+        Isa::template StepShape<Shape>(Lanes, Rule, NextDone % CountCopies, BlockValues[next] + at,
+                                       BlockSquares[next] + at, BlockBins[next] + at);
         ++NextDone;
     }
 
     // The next block becomes the one consumed, and the one after it is begun.
-    BATCH_KERNEL void Advance() {
+    [[gnu::always_inline]] BATCH_KERNEL void Advance() {
         while (NextDone < NextSteps) Step();
         Current = 1 - Current;
         CurrentSteps = NextSteps;
@@ -161,8 +206,7 @@ struct ShapeProducer {
 
     int SegmentCount() const { return StreamLanes; }
     int SegmentLength() const { return CurrentSteps; }
-    const double* SegmentValues(int segment) const { return BlockValues[Current] + segment; }
-    const uint32_t* SegmentBins(int segment) const { return BlockBins[Current] + segment; }
+    int SegmentStart(int segment) const { return segment; }
 };
 
 // Pairs of normal observations from pairs of deviates, radius first, the
@@ -185,19 +229,22 @@ struct NormalProducer {
     int NextPairs = 0, NextDone = 0, NextOffset = 0;
     int NextLaneSteps = 1, NextLaneShift = 0;
 
-    BATCH_KERNEL NormalProducer(StreamPosition start, int64_t pairs, const CellRule& rule,
-                                bool spareFirst, double spare)
+    [[gnu::always_inline]] BATCH_KERNEL NormalProducer(StreamPosition start, int64_t pairs,
+                                                       const CellRule& rule, bool spareFirst,
+                                                       double spare)
         : Rule(rule), NextStart(start), PairsLeft(pairs) {
         Begin();
         if (spareFirst) {
+            const int next = 1 - Current;
             NextOffset = 1;
-            BlockValues[1 - Current][0] = spare * 4.0;
-            BlockBins[1 - Current][0] = BinOf(spare * 4.0, Rule);
+            BlockValues[next][0] = spare * 4.0;
+            BlockSquares[next][0] = BlockValues[next][0] * BlockValues[next][0];
+            BlockBins[next][0] = BinOf(BlockValues[next][0], Rule); // copy 0
         }
         Advance();
     }
 
-    BATCH_KERNEL void Begin() {
+    [[gnu::always_inline]] BATCH_KERNEL void Begin() {
         NextPairs = static_cast<int>(std::min<int64_t>(PairsLeft, MaxBlockPairs));
         PairsLeft -= NextPairs;
         NextDone = NextOffset = 0;
@@ -222,24 +269,24 @@ struct NormalProducer {
     }
 
     [[gnu::always_inline]] BATCH_KERNEL void Step() {
+        if (NextDone == NextPairs) return;
         const int end = std::min(NextDone + 4, NextPairs);
-        double* values = BlockValues[1 - Current] + NextOffset;
-        uint32_t* bins = BlockBins[1 - Current] + NextOffset;
+        const int next = 1 - Current;
+        const int first = NextOffset + 2 * NextDone;
+        double* values = BlockValues[next] + NextOffset;
         for (int pair = NextDone; pair < end; ++pair) {
             const double r = std::sqrt(std::log(UniformAt(2 * pair)) * (-2.0));
             const double theta = UniformAt(2 * pair + 1) * TwoPi;
-            const double first = std::sin(theta) * r * 4.0;
+            values[2 * pair] = std::sin(theta) * r * 4.0;
             LastSpare = std::cos(theta) * r;
-            const double second = LastSpare * 4.0;
-            values[2 * pair] = first;
-            values[2 * pair + 1] = second;
-            bins[2 * pair] = BinOf(first, Rule);
-            bins[2 * pair + 1] = BinOf(second, Rule);
+            values[2 * pair + 1] = LastSpare * 4.0;
         }
+        Isa::Complete(BlockValues[next] + first, 2 * (end - NextDone), Rule, first % CountCopies,
+                      BlockSquares[next] + first, BlockBins[next] + first);
         NextDone = end;
     }
 
-    BATCH_KERNEL void Advance() {
+    [[gnu::always_inline]] BATCH_KERNEL void Advance() {
         while (NextDone < NextPairs) Step();
         Current = 1 - Current;
         CurrentLength = NextOffset + 2 * NextPairs;
@@ -249,48 +296,36 @@ struct NormalProducer {
 
     int SegmentCount() const { return 1; }
     int SegmentLength() const { return CurrentLength; }
-    const double* SegmentValues(int) const { return BlockValues[Current]; }
-    const uint32_t* SegmentBins(int) const { return BlockBins[Current]; }
+    int SegmentStart(int) const { return 0; }
 };
+
+// DataSum and CurrentAverage side by side: both add every observation, in
+// the same order, so one two-lane addition performs both, each lane rounded
+// exactly as its own scalar addition.
+typedef double SumPair __attribute__((vector_size(16)));
 
 // The running sums of one batch, kept in registers while it runs.
 struct Sums {
-    double Data, DataSq, DataSqBank; // DataSum, DataSumSq, DataSumSqBank
-    double Cycle;                    // CurrentAverage while a cycle runs
+    SumPair DataAndCycle;      // DataSum, and CurrentAverage while a cycle runs
+    double DataSq, DataSqBank; // DataSumSq, DataSumSqBank
 };
 
-// Where the consumer is in the blocks.
+// Where the consumer is in the blocks: an entry of the current block's buffers.
 struct ReadPosition {
-    const double* Values = nullptr;
-    const uint32_t* Bins = nullptr;
+    int Entry = 0;
     int Left = 0;     // observations left in the current segment
     int Segment = -1; // before the first segment of the first block
     int Owed = 0;     // observations taken one by one since the last production step
 };
 
 template <class Producer>
-BATCH_KERNEL inline void NextSegment(Producer& producer, ReadPosition& at) {
+[[gnu::always_inline]] BATCH_KERNEL inline void NextSegment(Producer& producer, ReadPosition& at) {
     if (++at.Segment == producer.SegmentCount()) {
         producer.Advance();
         at.Segment = 0;
     }
-    at.Values = producer.SegmentValues(at.Segment);
-    at.Bins = producer.SegmentBins(at.Segment);
+    at.Entry = producer.SegmentStart(at.Segment);
     at.Left = producer.SegmentLength();
-}
-
-// The squares of `count` observations added one by one, banking each time the
-// partial sum passes the threshold.
-template <int Stride>
-BATCH_KERNEL inline void AddSquaresBanked(const double* values, int count, Sums& sums) {
-    for (int i = 0; i < count; ++i) {
-        const double x = values[i * Stride];
-        sums.DataSq = sums.DataSq + x * x;
-        if (sums.DataSq > BankThreshold) {
-            sums.DataSqBank = sums.DataSqBank + sums.DataSq;
-            sums.DataSq = 0.0;
-        }
-    }
 }
 
 // `count` observations of one segment, within one cycle.
@@ -298,46 +333,64 @@ template <class Producer>
 [[gnu::always_inline]] BATCH_KERNEL inline void
 TakeObservations(Producer& producer, ReadPosition& at, int count, Sums& sums, uint32_t* bins) {
     constexpr int S = Producer::Stride;
-    const double* x = at.Values;
-    const uint32_t* bin = at.Bins;
+    const double* x = BlockValues[producer.Current] + at.Entry;
+    const double* x2 = BlockSquares[producer.Current] + at.Entry;
+    const uint32_t* bin = BlockBins[producer.Current] + at.Entry;
     int k = 0;
     for (; k + 8 <= count; k += 8) {
         producer.Step();
         double sq = sums.DataSq;
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             const double v = x[(k + i) * S];
-            sums.Data = sums.Data + v;
-            sq = sq + v * v;
-            sums.Cycle = sums.Cycle + v;
+            sums.DataAndCycle = sums.DataAndCycle + SumPair{v, v};
+            sq = sq + x2[(k + i) * S];
             ++bins[bin[(k + i) * S]];
         }
-        if (sq > BankThreshold)
-            AddSquaresBanked<S>(x + k * S, 8, sums);
-        else
+        if (sq > BankThreshold) {
+            // Passed within these eight: add them again one by one.
+            for (int i = 0; i < 8; ++i) {
+                sums.DataSq = sums.DataSq + x2[(k + i) * S];
+                if (sums.DataSq > BankThreshold) {
+                    sums.DataSqBank = sums.DataSqBank + sums.DataSq;
+                    sums.DataSq = 0.0;
+                }
+            }
+        } else {
             sums.DataSq = sq;
+        }
     }
     for (; k < count; ++k) {
         const double v = x[k * S];
-        sums.Data = sums.Data + v;
-        AddSquaresBanked<S>(x + k * S, 1, sums);
-        sums.Cycle = sums.Cycle + v;
+        sums.DataAndCycle = sums.DataAndCycle + SumPair{v, v};
+        sums.DataSq = sums.DataSq + x2[k * S];
+        if (sums.DataSq > BankThreshold) {
+            sums.DataSqBank = sums.DataSqBank + sums.DataSq;
+            sums.DataSq = 0.0;
+        }
         ++bins[bin[k * S]];
         if (++at.Owed == 8) {
             at.Owed = 0;
             producer.Step();
         }
     }
-    at.Values += count * S;
-    at.Bins += count * S;
+    at.Entry += count * S;
     at.Left -= count;
 }
 
 // The cells' counts of one batch, folded into the tables once it ends.
 struct BatchCounts {
-    uint32_t Observations[BinCount]; // all cycles but the last
-    uint32_t LastCycle[BinCount];
-    uint32_t Averages[BinCount];
+    uint32_t Observations[CountCopies * CopyStride]; // all cycles but the last
+    uint32_t LastCycle[CountCopies * CopyStride];
+    uint32_t Averages[CopyStride];
 };
+
+// A cell's count over the eight copies.
+inline uint32_t CopiesTotal(const uint32_t* counts, int bin) {
+    uint32_t total = 0;
+    for (int copy = 0; copy < CountCopies; ++copy) total += counts[copy * CopyStride + bin];
+    return total;
+}
 
 inline void FoldCounts(const BatchCounts& counts, int cycles) {
     CellTables& cells = SimState.Cells;
@@ -348,21 +401,24 @@ inline void FoldCounts(const BatchCounts& counts, int cycles) {
     if (cellCount <= 0) {
         // No cells in use: nothing is cleared or accumulated, and the linear
         // search can still place values in cell 0.
-        const uint32_t more = counts.Observations[0] + counts.LastCycle[0];
+        const uint32_t more =
+            CopiesTotal(counts.Observations, 0) + CopiesTotal(counts.LastCycle, 0);
         cells.ObsCount[0] = static_cast<int16_t>(static_cast<uint16_t>(cells.ObsCount[0]) + more);
         cells.AvgCount[0] = add32(cells.AvgCount[0], counts.Averages[0]);
         return;
     }
     for (int j = 0; j < cellCount; ++j) {
-        if (cycles > 0) cells.ObsCount[j] = static_cast<int16_t>(counts.LastCycle[j]);
-        cells.CumCount[j] += int64_t{counts.Observations[j]} + counts.LastCycle[j];
+        const uint32_t last = CopiesTotal(counts.LastCycle, j);
+        if (cycles > 0) cells.ObsCount[j] = static_cast<int16_t>(last);
+        cells.CumCount[j] += int64_t{CopiesTotal(counts.Observations, j)} + last;
         cells.AvgCount[j] = add32(cells.AvgCount[j], counts.Averages[j]);
     }
 }
 
 // The cycles of one batch from `producer`: every sum, count and average.
 template <class Producer>
-BATCH_KERNEL void RunCycles(Producer& producer, const CellRule& rule) {
+[[gnu::always_inline]] BATCH_KERNEL inline void RunCycles(Producer& producer,
+                                                          const CellRule& rule) {
     SimStateRecord& s = SimState;
     RunTotals& run = s.Run;
     const int n = s.Params.SampleSize;
@@ -373,22 +429,23 @@ BATCH_KERNEL void RunCycles(Producer& producer, const CellRule& rule) {
     const double divisor = n, reciprocal = 1.0 / divisor;
 
     BatchCounts counts{};
-    Sums sums{run.DataSum, run.DataSumSq, run.DataSumSqBank, run.CurrentAverage};
+    Sums sums{SumPair{run.DataSum, run.CurrentAverage}, run.DataSumSq, run.DataSumSqBank};
     double avgSum = run.AvgSum, avgSumSq = run.AvgSumSq, avgSumSqBank = run.AvgSumSqBank;
     double lastValue = run.LastValue;
     ReadPosition at;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         uint32_t* bins = cycle + 1 == cycles ? counts.LastCycle : counts.Observations;
-        sums.Cycle = 0.0;
+        sums.DataAndCycle[1] = 0.0;
         for (int left = n; left > 0;) {
             if (at.Left == 0) NextSegment(producer, at);
             const int take = std::min(left, at.Left);
             TakeObservations(producer, at, take, sums, bins);
-            lastValue = at.Values[-Producer::Stride];
+            lastValue = BlockValues[producer.Current][at.Entry - Producer::Stride];
             left -= take;
         }
-        const double average = reciprocalExact ? sums.Cycle * reciprocal : sums.Cycle / divisor;
-        sums.Cycle = average;
+        const double cycleSum = sums.DataAndCycle[1];
+        const double average = reciprocalExact ? cycleSum * reciprocal : cycleSum / divisor;
+        sums.DataAndCycle[1] = average;
         avgSum = avgSum + average;
         avgSumSq = avgSumSq + average * average;
         if (avgSumSq > BankThreshold) {
@@ -398,10 +455,10 @@ BATCH_KERNEL void RunCycles(Producer& producer, const CellRule& rule) {
         ++counts.Averages[BinOf(average, rule)];
     }
 
-    run.DataSum = sums.Data;
+    run.DataSum = sums.DataAndCycle[0];
     run.DataSumSq = sums.DataSq;
     run.DataSumSqBank = sums.DataSqBank;
-    run.CurrentAverage = sums.Cycle;
+    run.CurrentAverage = sums.DataAndCycle[1];
     run.LastValue = lastValue;
     run.AvgSum = avgSum;
     run.AvgSumSq = avgSumSq;

@@ -11,55 +11,106 @@
 
 namespace {
 
+// Constants as whole vectors in memory, so that the arithmetic takes them as
+// operands: the registers are kept for the lanes and the running sums.
+struct alignas(32) Splat {
+    double Value[4];
+};
+constexpr Splat SplatOf(double v) {
+    return {{v, v, v, v}};
+}
+alignas(32) constexpr Splat Splats[] = {
+    SplatOf(LaneGenerator1.Multiplier),
+    SplatOf(LaneGenerator1.QuotientFactor),
+    SplatOf(LaneGenerator1.Modulus),
+    SplatOf(LaneGenerator2.Multiplier),
+    SplatOf(LaneGenerator2.QuotientFactor),
+    SplatOf(LaneGenerator2.Modulus),
+    SplatOf(1.0),
+    SplatOf(CombinedWrap),
+    SplatOf(UniformScale),
+    SplatOf(10.0),
+    SplatOf(5.0),
+    SplatOf(-5.0),
+    SplatOf(0.5),
+    SplatOf(2.0),
+    SplatOf(-0.0),
+};
+enum SplatIndex {
+    Multiplier1At,
+    QuotientFactor1At,
+    Modulus1At,
+    Multiplier2At,
+    QuotientFactor2At,
+    Modulus2At,
+    OneAt,
+    CombinedWrapAt,
+    UniformScaleAt,
+    TenAt,
+    FiveAt,
+    MinusFiveAt,
+    HalfAt,
+    TwoAt,
+    SignAt,
+};
+
+[[gnu::always_inline]] BATCH_KERNEL inline __m256d Constant(SplatIndex at) {
+    return _mm256_load_pd(Splats[at].Value);
+}
+
 struct Avx2Isa {
+    // The states stay in memory between steps, where loading them costs less
+    // than the registers they would take from the running sums.
     struct Lanes {
-        __m256d State1[2], State2[2]; // lanes 0-3 and 4-7
+        alignas(32) static inline __m256d State1[2], State2[2]; // lanes 0-3 and 4-7
     };
 
-    BATCH_KERNEL static void Load(Lanes& lanes, const double state1[], const double state2[]) {
+    [[gnu::always_inline]] BATCH_KERNEL static void Load(Lanes& lanes, const double state1[],
+                                                         const double state2[]) {
         for (int h = 0; h < 2; ++h) {
             lanes.State1[h] = _mm256_loadu_pd(state1 + 4 * h);
             lanes.State2[h] = _mm256_loadu_pd(state2 + 4 * h);
         }
     }
 
-    [[gnu::always_inline]] BATCH_KERNEL static __m256d StepLanes(__m256d state,
-                                                                 const LaneGenerator& g) {
-        const __m256d quotient = _mm256_round_pd(
-            _mm256_mul_pd(state, _mm256_set1_pd(g.QuotientFactor)), _MM_FROUND_TO_ZERO);
-        return _mm256_sub_pd(_mm256_mul_pd(state, _mm256_set1_pd(g.Multiplier)),
-                             _mm256_mul_pd(quotient, _mm256_set1_pd(g.Modulus)));
+    // The lane step of uniform_block.h, four lanes at a time; `g` is the
+    // index of the generator's multiplier, followed by its factor and modulus.
+    [[gnu::always_inline]] BATCH_KERNEL static __m256d StepLanes(__m256d state, SplatIndex g) {
+        const __m256d quotient =
+            _mm256_round_pd(_mm256_mul_pd(state, Constant(SplatIndex(g + 1))), _MM_FROUND_TO_ZERO);
+        return _mm256_sub_pd(_mm256_mul_pd(state, Constant(g)),
+                             _mm256_mul_pd(quotient, Constant(SplatIndex(g + 2))));
     }
 
     // Four lanes' next deviates, as doubles holding their single-precision values.
     [[gnu::always_inline]] BATCH_KERNEL static __m256d NextDeviates(Lanes& lanes, int h) {
-        lanes.State1[h] = StepLanes(lanes.State1[h], LaneGenerator1);
-        lanes.State2[h] = StepLanes(lanes.State2[h], LaneGenerator2);
+        lanes.State1[h] = StepLanes(lanes.State1[h], Multiplier1At);
+        lanes.State2[h] = StepLanes(lanes.State2[h], Multiplier2At);
         __m256d z = _mm256_sub_pd(lanes.State1[h], lanes.State2[h]);
-        const __m256d wrap = _mm256_cmp_pd(z, _mm256_set1_pd(1.0), _CMP_LT_OQ);
-        z = _mm256_add_pd(z, _mm256_and_pd(wrap, _mm256_set1_pd(CombinedWrap)));
-        const __m128 single = _mm256_cvtpd_ps(_mm256_mul_pd(z, _mm256_set1_pd(UniformScale)));
+        const __m256d wrap = _mm256_cmp_pd(z, Constant(OneAt), _CMP_LT_OQ);
+        z = _mm256_add_pd(z, _mm256_and_pd(wrap, Constant(CombinedWrapAt)));
+        const __m128 single = _mm256_cvtpd_ps(_mm256_mul_pd(z, Constant(UniformScaleAt)));
         return _mm256_cvtps_pd(single);
     }
 
-    BATCH_KERNEL static void StepUniforms(Lanes& lanes, double* out) {
+    [[gnu::always_inline]] BATCH_KERNEL static void StepUniforms(Lanes& lanes, double* out) {
         for (int h = 0; h < 2; ++h) _mm256_storeu_pd(out + 4 * h, NextDeviates(lanes, h));
     }
 
     template <int Shape>
     [[gnu::always_inline]] BATCH_KERNEL static __m256d Sample(__m256d u) {
-        const __m256d ten = _mm256_set1_pd(10.0), five = _mm256_set1_pd(5.0);
         if constexpr (Shape == Skewed) {
-            return _mm256_sub_pd(_mm256_mul_pd(_mm256_sqrt_pd(u), ten), five);
+            return _mm256_sub_pd(_mm256_mul_pd(_mm256_sqrt_pd(u), Constant(TenAt)),
+                                 Constant(FiveAt));
         } else if constexpr (Shape == Bimodal) {
             // sqrt(2*|d|) times -5 below the middle and 5 from it on; -d is |d| there.
-            const __m256d d = _mm256_sub_pd(u, _mm256_set1_pd(0.5));
+            const __m256d d = _mm256_sub_pd(u, Constant(HalfAt));
             const __m256d below = _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_LT_OQ);
-            const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
-            const __m256d factor = _mm256_blendv_pd(five, _mm256_set1_pd(-5.0), below);
-            return _mm256_mul_pd(_mm256_sqrt_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), size)), factor);
+            const __m256d size = _mm256_andnot_pd(Constant(SignAt), d);
+            const __m256d factor = _mm256_blendv_pd(Constant(FiveAt), Constant(MinusFiveAt), below);
+            return _mm256_mul_pd(_mm256_sqrt_pd(_mm256_mul_pd(Constant(TwoAt), size)), factor);
         } else {
-            return _mm256_sub_pd(_mm256_mul_pd(u, ten), five);
+            return _mm256_sub_pd(_mm256_mul_pd(u, Constant(TenAt)), Constant(FiveAt));
         }
     }
 
@@ -67,22 +118,56 @@ struct Avx2Isa {
     // passes CellCount - 1 and lands in a bin no table receives; at 5 and
     // above it is negative and is clamped to NoneBin as unsigned.
     [[gnu::always_inline]] BATCH_KERNEL static __m128i DirectBins(__m256d v, const CellRule& rule) {
-        const __m256d k = _mm256_floor_pd(_mm256_mul_pd(v, _mm256_set1_pd(rule.Scale)));
-        const __m128i j = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_set1_pd(rule.Top), k));
+        const __m256d k = _mm256_floor_pd(_mm256_mul_pd(v, _mm256_load_pd(rule.Scale4)));
+        const __m128i j = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_load_pd(rule.Top4), k));
         return _mm_min_epu32(j, _mm_set1_epi32(NoneBin));
+    }
+
+    // Squares and bins of four observations, counted from `copies` on.
+    [[gnu::always_inline]] BATCH_KERNEL static void
+    Finish4(__m256d v, const CellRule& rule, __m128i copies, double* squares, uint32_t* bins) {
+        _mm256_storeu_pd(squares, _mm256_mul_pd(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bins),
+                         _mm_add_epi32(DirectBins(v, rule), copies));
+    }
+
+    [[gnu::always_inline]] BATCH_KERNEL static __m128i CopiesFrom(int first) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(CopyOffset + first));
+    }
+
+    [[gnu::always_inline]] BATCH_KERNEL static void Complete(const double* values, int count,
+                                                             const CellRule& rule, int firstCopy,
+                                                             double* squares, uint32_t* bins) {
+        if (rule.Direct && count == StreamLanes) {
+            for (int h = 0; h < 2; ++h)
+                Finish4(_mm256_loadu_pd(values + 4 * h), rule, CopiesFrom(firstCopy + 4 * h),
+                        squares + 4 * h, bins + 4 * h);
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            squares[i] = values[i] * values[i];
+            bins[i] = BinOf(values[i], rule) + CopyOffset[firstCopy + i];
+        }
     }
 
     template <int Shape>
     [[gnu::always_inline]] BATCH_KERNEL static void StepShape(Lanes& lanes, const CellRule& rule,
-                                                              double* values, uint32_t* bins) {
-        for (int h = 0; h < 2; ++h) {
-            const __m256d v = Sample<Shape>(NextDeviates(lanes, h));
-            _mm256_storeu_pd(values + 4 * h, v);
-            if (rule.Direct)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(bins + 4 * h), DirectBins(v, rule));
+                                                              int copy, double* values,
+                                                              double* squares, uint32_t* bins) {
+        const __m256d low = Sample<Shape>(NextDeviates(lanes, 0));
+        const __m256d high = Sample<Shape>(NextDeviates(lanes, 1));
+        _mm256_storeu_pd(values, low);
+        _mm256_storeu_pd(values + 4, high);
+        if (rule.Direct) {
+            const __m128i copies = _mm_set1_epi32(static_cast<int>(CopyOffset[copy]));
+            Finish4(low, rule, copies, squares, bins);
+            Finish4(high, rule, copies, squares + 4, bins + 4);
+        } else {
+            for (int i = 0; i < StreamLanes; ++i) {
+                squares[i] = values[i] * values[i];
+                bins[i] = BinOf(values[i], rule) + CopyOffset[copy];
+            }
         }
-        if (!rule.Direct)
-            for (int i = 0; i < StreamLanes; ++i) bins[i] = BinOf(values[i], rule);
     }
 };
 

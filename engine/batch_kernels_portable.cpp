@@ -12,7 +12,8 @@ struct PortableIsa {
         double State1[StreamLanes], State2[StreamLanes];
     };
 
-    static void Load(Lanes& lanes, const double state1[], const double state2[]) {
+    [[gnu::always_inline]] static void Load(Lanes& lanes, const double state1[],
+                                            const double state2[]) {
         for (int i = 0; i < StreamLanes; ++i) {
             lanes.State1[i] = state1[i];
             lanes.State2[i] = state2[i];
@@ -25,16 +26,28 @@ struct PortableIsa {
         return DeviateOf(lanes.State1[i], lanes.State2[i]);
     }
 
-    static void StepUniforms(Lanes& lanes, double* out) {
+    [[gnu::always_inline]] static void StepUniforms(Lanes& lanes, double* out) {
         for (int i = 0; i < StreamLanes; ++i) out[i] = NextDeviate(lanes, i);
     }
 
+    [[gnu::always_inline]] static void Complete(const double* values, int count,
+                                                const CellRule& rule, int firstCopy,
+                                                double* squares, uint32_t* bins) {
+        for (int i = 0; i < count; ++i) {
+            squares[i] = values[i] * values[i];
+            bins[i] = (rule.Direct ? DirectBin(values[i], rule) : BinOf(values[i], rule)) +
+                      CopyOffset[firstCopy + i];
+        }
+    }
+
     template <int Shape>
-    [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, double* values,
-                                                 uint32_t* bins) {
+    [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, int copy,
+                                                 double* values, double* squares, uint32_t* bins) {
         for (int i = 0; i < StreamLanes; ++i) {
             values[i] = SampleOf<Shape>(NextDeviate(lanes, i));
-            bins[i] = BinOf(values[i], rule);
+            squares[i] = values[i] * values[i];
+            bins[i] = (rule.Direct ? DirectBin(values[i], rule) : BinOf(values[i], rule)) +
+                      CopyOffset[copy];
         }
     }
 };

@@ -6,12 +6,10 @@
 //   Isa::Lanes                          the eight lanes' states of both generators
 //   Isa::Load(lanes, state1, state2)    start them from StartLanes' doubles
 //   Isa::StepUniforms(lanes, out)       one step of every lane: out[i] is lane i's deviate
-//   Isa::StepShape<Shape>(lanes, rule, copy, values, squares, bins)
-//                                       the same as observations, their squares and
-//                                       bins, all eight counted in `copy` (see CountCopies)
-//   Isa::Complete(values, count, rule, firstCopy, squares, bins)
-//                                       squares and bins of up to eight consecutive
-//                                       observations, the first counted in `firstCopy`
+//   Isa::StepShape<Shape>(lanes, rule, values, squares, bins)
+//                                       the same as observations, their squares and bins
+//   Isa::Complete(values, count, rule, squares, bins)
+//                                       squares and bins of up to eight observations
 // Everything here has internal linkage, so that the two variants never share
 // a compiled function.
 //
@@ -32,6 +30,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -45,29 +44,7 @@ namespace {
 // Cells as counting bins: 0..CellCount-1 are the cells; a value in no cell is
 // counted in a bin from CellCount to NoneBin, which no table receives.
 constexpr uint32_t NoneBin = MaxCells;
-// Observations are counted in eight copies of the bins, the k-th of every
-// eight consecutive observations in copy k, so that one count is never still
-// being incremented when the next observation's count is: the processor
-// does not have to order increments that might touch the same counter.
-constexpr int CountCopies = 8;
-constexpr uint32_t CopyStride = 48;
-// CopyOffset[k] for k = 0..15: the start of copy k mod 8.
-alignas(32) constexpr uint32_t CopyOffset[2 * CountCopies] = {0,
-                                                              CopyStride,
-                                                              2 * CopyStride,
-                                                              3 * CopyStride,
-                                                              4 * CopyStride,
-                                                              5 * CopyStride,
-                                                              6 * CopyStride,
-                                                              7 * CopyStride,
-                                                              0,
-                                                              CopyStride,
-                                                              2 * CopyStride,
-                                                              3 * CopyStride,
-                                                              4 * CopyStride,
-                                                              5 * CopyStride,
-                                                              6 * CopyStride,
-                                                              7 * CopyStride};
+constexpr int BinCount = MaxCells + 1;
 
 // How a value's cell is found in this batch. With the standard layout (10, 20
 // or 40 cells whose cut values are 5 - (i+1)*10/CellCount exactly) and
@@ -82,26 +59,40 @@ struct CellRule {
     alignas(32) double Scale4[4], Top4[4]; // the same, four times over for vectors
 };
 
+// The cut values of the standard layouts, 10, 20 and 40 cells.
+template <int Count>
+constexpr std::array<double, Count> StandardCuts() {
+    std::array<double, Count> cuts{};
+    for (int i = 0; i < Count; ++i) cuts[i] = 5.0 - (i + 1) * (10.0 / Count);
+    return cuts;
+}
+constexpr auto Cuts10 = StandardCuts<10>();
+constexpr auto Cuts20 = StandardCuts<20>();
+constexpr auto Cuts40 = StandardCuts<40>();
+
 inline CellRule CellRuleForLayout() {
     const DisplaySettings& d = SimState.Display;
     const int count = d.CellCount;
-    bool standard = count == 10 || count == 20 || count == 40;
-    for (int i = 0; standard && i < count; ++i)
-        standard = d.CutVal[i] == 5.0 - (i + 1) * (10.0 / count);
+    const double* cuts = count == 10   ? Cuts10.data()
+                         : count == 20 ? Cuts20.data()
+                         : count == 40 ? Cuts40.data()
+                                       : nullptr;
+    bool standard = cuts != nullptr;
+    // Every entry compared, without stopping early, so the loop has no branch.
+    for (int i = 0; standard && i < count; i += 10) {
+        bool same = true;
+        for (int k = 0; k < 10; ++k) same &= d.CutVal[i + k] == cuts[i + k];
+        standard = same;
+    }
     const double scale = count / 10.0, top = count / 2 - 1.0;
     return {standard, scale, top, {scale, scale, scale, scale}, {top, top, top, top}};
 }
 
-// floor(v) for |v| < 2^31 by truncation and correction, exact.
-BATCH_KERNEL inline double FloorOf(double v) {
-    const double t = static_cast<double>(static_cast<int32_t>(v));
-    return t > v ? t - 1.0 : t;
-}
-
 // The bin of an observation by the rule's formula, without branches. Valid
-// for the samplers' values (|v| < 30), not for any double: below -5 the index
-// passes CellCount - 1 and lands in a bin no table receives; at 5 and above it
-// is negative and is clamped to NoneBin as unsigned.
+// for |v| < 2^28, which holds for the samplers' values: below -5 the index
+// passes CellCount - 1 and lands in a bin no table receives; at 5 and above
+// it is negative and is clamped to NoneBin as unsigned. floor is taken by
+// truncation and correction, exact.
 BATCH_KERNEL inline uint32_t DirectBin(double v, const CellRule& rule) {
     const double y = v * rule.Scale;
     const double t = static_cast<double>(static_cast<int32_t>(y));
@@ -109,11 +100,12 @@ BATCH_KERNEL inline uint32_t DirectBin(double v, const CellRule& rule) {
     return std::min(static_cast<uint32_t>(static_cast<int32_t>(rule.Top - k)), NoneBin);
 }
 
-// The bin of any value, average or observation.
+// The bin of any value, observation or average. Values beyond -8 or 8 (and
+// NaN) are in no cell, as they are once brought to -8 or 8.
 BATCH_KERNEL inline uint32_t BinOf(double v, const CellRule& rule) {
     if (rule.Direct) {
-        if (!(v >= -5.0 && v < 5.0)) return NoneBin;
-        return static_cast<uint32_t>(rule.Top - FloorOf(v * rule.Scale));
+        const double below = v > -8.0 ? v : -8.0; // NaN becomes -8
+        return DirectBin(below < 8.0 ? below : 8.0, rule);
     }
     const int cell = FindCell(v);
     return cell == NoCell ? NoneBin : static_cast<uint32_t>(cell);
@@ -190,8 +182,8 @@ struct ShapeProducer {
         if (NextDone == NextSteps) return;
         const int next = 1 - Current;
         const int at = NextDone * StreamLanes;
-        Isa::template StepShape<Shape>(Lanes, Rule, NextDone % CountCopies, BlockValues[next] + at,
-                                       BlockSquares[next] + at, BlockBins[next] + at);
+        Isa::template StepShape<Shape>(Lanes, Rule, BlockValues[next] + at, BlockSquares[next] + at,
+                                       BlockBins[next] + at);
         ++NextDone;
     }
 
@@ -239,7 +231,7 @@ struct NormalProducer {
             NextOffset = 1;
             BlockValues[next][0] = spare * 4.0;
             BlockSquares[next][0] = BlockValues[next][0] * BlockValues[next][0];
-            BlockBins[next][0] = BinOf(BlockValues[next][0], Rule); // copy 0
+            BlockBins[next][0] = BinOf(BlockValues[next][0], Rule);
         }
         Advance();
     }
@@ -281,7 +273,7 @@ struct NormalProducer {
             LastSpare = std::cos(theta) * r;
             values[2 * pair + 1] = LastSpare * 4.0;
         }
-        Isa::Complete(BlockValues[next] + first, 2 * (end - NextDone), Rule, first % CountCopies,
+        Isa::Complete(BlockValues[next] + first, 2 * (end - NextDone), Rule,
                       BlockSquares[next] + first, BlockBins[next] + first);
         NextDone = end;
     }
@@ -380,17 +372,10 @@ TakeObservations(Producer& producer, ReadPosition& at, int count, Sums& sums, ui
 
 // The cells' counts of one batch, folded into the tables once it ends.
 struct BatchCounts {
-    uint32_t Observations[CountCopies * CopyStride]; // all cycles but the last
-    uint32_t LastCycle[CountCopies * CopyStride];
-    uint32_t Averages[CopyStride];
+    uint32_t Observations[BinCount]; // all cycles but the last
+    uint32_t LastCycle[BinCount];
+    uint32_t Averages[BinCount];
 };
-
-// A cell's count over the eight copies.
-inline uint32_t CopiesTotal(const uint32_t* counts, int bin) {
-    uint32_t total = 0;
-    for (int copy = 0; copy < CountCopies; ++copy) total += counts[copy * CopyStride + bin];
-    return total;
-}
 
 inline void FoldCounts(const BatchCounts& counts, int cycles) {
     CellTables& cells = SimState.Cells;
@@ -401,16 +386,14 @@ inline void FoldCounts(const BatchCounts& counts, int cycles) {
     if (cellCount <= 0) {
         // No cells in use: nothing is cleared or accumulated, and the linear
         // search can still place values in cell 0.
-        const uint32_t more =
-            CopiesTotal(counts.Observations, 0) + CopiesTotal(counts.LastCycle, 0);
+        const uint32_t more = counts.Observations[0] + counts.LastCycle[0];
         cells.ObsCount[0] = static_cast<int16_t>(static_cast<uint16_t>(cells.ObsCount[0]) + more);
         cells.AvgCount[0] = add32(cells.AvgCount[0], counts.Averages[0]);
         return;
     }
     for (int j = 0; j < cellCount; ++j) {
-        const uint32_t last = CopiesTotal(counts.LastCycle, j);
-        if (cycles > 0) cells.ObsCount[j] = static_cast<int16_t>(last);
-        cells.CumCount[j] += int64_t{CopiesTotal(counts.Observations, j)} + last;
+        if (cycles > 0) cells.ObsCount[j] = static_cast<int16_t>(counts.LastCycle[j]);
+        cells.CumCount[j] += int64_t{counts.Observations[j]} + counts.LastCycle[j];
         cells.AvgCount[j] = add32(cells.AvgCount[j], counts.Averages[j]);
     }
 }

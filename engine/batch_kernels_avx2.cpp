@@ -123,50 +123,39 @@ struct Avx2Isa {
         return _mm_min_epu32(j, _mm_set1_epi32(NoneBin));
     }
 
-    // Squares and bins of four observations, counted from `copies` on.
-    [[gnu::always_inline]] BATCH_KERNEL static void
-    Finish4(__m256d v, const CellRule& rule, __m128i copies, double* squares, uint32_t* bins) {
+    // Squares and bins of four observations.
+    [[gnu::always_inline]] BATCH_KERNEL static void Finish4(__m256d v, const CellRule& rule,
+                                                            double* squares, uint32_t* bins) {
         _mm256_storeu_pd(squares, _mm256_mul_pd(v, v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bins),
-                         _mm_add_epi32(DirectBins(v, rule), copies));
-    }
-
-    [[gnu::always_inline]] BATCH_KERNEL static __m128i CopiesFrom(int first) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(CopyOffset + first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bins), DirectBins(v, rule));
     }
 
     [[gnu::always_inline]] BATCH_KERNEL static void Complete(const double* values, int count,
-                                                             const CellRule& rule, int firstCopy,
-                                                             double* squares, uint32_t* bins) {
+                                                             const CellRule& rule, double* squares,
+                                                             uint32_t* bins) {
         if (rule.Direct && count == StreamLanes) {
             for (int h = 0; h < 2; ++h)
-                Finish4(_mm256_loadu_pd(values + 4 * h), rule, CopiesFrom(firstCopy + 4 * h),
-                        squares + 4 * h, bins + 4 * h);
+                Finish4(_mm256_loadu_pd(values + 4 * h), rule, squares + 4 * h, bins + 4 * h);
             return;
         }
         for (int i = 0; i < count; ++i) {
             squares[i] = values[i] * values[i];
-            bins[i] = BinOf(values[i], rule) + CopyOffset[firstCopy + i];
+            bins[i] = BinOf(values[i], rule);
         }
     }
 
     template <int Shape>
-    [[gnu::always_inline]] BATCH_KERNEL static void StepShape(Lanes& lanes, const CellRule& rule,
-                                                              int copy, double* values,
-                                                              double* squares, uint32_t* bins) {
+    [[gnu::always_inline]] BATCH_KERNEL static void
+    StepShape(Lanes& lanes, const CellRule& rule, double* values, double* squares, uint32_t* bins) {
         const __m256d low = Sample<Shape>(NextDeviates(lanes, 0));
         const __m256d high = Sample<Shape>(NextDeviates(lanes, 1));
         _mm256_storeu_pd(values, low);
         _mm256_storeu_pd(values + 4, high);
         if (rule.Direct) {
-            const __m128i copies = _mm_set1_epi32(static_cast<int>(CopyOffset[copy]));
-            Finish4(low, rule, copies, squares, bins);
-            Finish4(high, rule, copies, squares + 4, bins + 4);
+            Finish4(low, rule, squares, bins);
+            Finish4(high, rule, squares + 4, bins + 4);
         } else {
-            for (int i = 0; i < StreamLanes; ++i) {
-                squares[i] = values[i] * values[i];
-                bins[i] = BinOf(values[i], rule) + CopyOffset[copy];
-            }
+            Complete(values, StreamLanes, rule, squares, bins);
         }
     }
 };

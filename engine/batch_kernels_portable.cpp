@@ -31,24 +31,19 @@ struct PortableIsa {
     }
 
     [[gnu::always_inline]] static void Complete(const double* values, int count,
-                                                const CellRule& rule, int firstCopy,
-                                                double* squares, uint32_t* bins) {
+                                                const CellRule& rule, double* squares,
+                                                uint32_t* bins) {
         for (int i = 0; i < count; ++i) {
             squares[i] = values[i] * values[i];
-            bins[i] = (rule.Direct ? DirectBin(values[i], rule) : BinOf(values[i], rule)) +
-                      CopyOffset[firstCopy + i];
+            bins[i] = rule.Direct ? DirectBin(values[i], rule) : BinOf(values[i], rule);
         }
     }
 
     template <int Shape>
-    [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, int copy,
-                                                 double* values, double* squares, uint32_t* bins) {
-        for (int i = 0; i < StreamLanes; ++i) {
-            values[i] = SampleOf<Shape>(NextDeviate(lanes, i));
-            squares[i] = values[i] * values[i];
-            bins[i] = (rule.Direct ? DirectBin(values[i], rule) : BinOf(values[i], rule)) +
-                      CopyOffset[copy];
-        }
+    [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, double* values,
+                                                 double* squares, uint32_t* bins) {
+        for (int i = 0; i < StreamLanes; ++i) values[i] = SampleOf<Shape>(NextDeviate(lanes, i));
+        Complete(values, StreamLanes, rule, squares, bins);
     }
 };
 

@@ -260,23 +260,33 @@ void EnsureCaretVisible(WindowRec* w) {
     if (XOf(w, static_cast<int>(w->text.size())) < inner) e.scroll = 0;
 }
 
+// The caret position nearest to x. Positions lie further right the later
+// they are, so a binary search finds it: a click in a long text stays quick.
 int PosFromX(const WindowRec* w, int x) {
     int target = x - Inset(w) + w->edit.scroll;
-    int best = 0, bestDist = 1 << 30;
-    for (int i = 0; i <= static_cast<int>(w->text.size()); ++i) {
-        int d = std::abs(XOf(w, i) - target);
-        if (d < bestDist) {
-            bestDist = d;
-            best = i;
-        }
+    int low = 0, high = static_cast<int>(w->text.size());
+    while (low < high) { // the first position at or right of the target
+        int mid = low + (high - low) / 2;
+        if (XOf(w, mid) < target) low = mid + 1;
+        else high = mid;
     }
+    int best = low;
+    if (low > 0 && target - XOf(w, low - 1) <= std::abs(XOf(w, low) - target)) best = low - 1;
+    // Of positions equally near, the first.
+    while (best > 0 && XOf(w, best - 1) == XOf(w, best)) --best;
     return best;
 }
+
+// The longest text an edit control takes: WM_GETTEXT's limit is 16 bits, so
+// longer text could never be read back whole, and pasting the text into
+// itself would otherwise double it without end.
+constexpr size_t MaxEditText = 30000;
 
 bool ReplaceSelection(WindowRec* w, const std::string& with) {
     EditState& e = w->edit;
     int a = SelStart(e), b = SelEnd(e);
     std::string next = w->text.substr(0, a) + with + w->text.substr(b);
+    if (next.size() > MaxEditText && next.size() > w->text.size()) return false;
     if (!(w->style & ES_AUTOHSCROLL)) {
         FontSpec font = ControlFont(w);
         if (TextWidth(font, next.data(), static_cast<int>(next.size())) > InnerWidth(w)) return false;

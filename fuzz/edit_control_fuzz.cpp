@@ -48,6 +48,8 @@ void Drain() {
 
 std::string TextOf(HWND edit) {
     const int length = GetWindowTextLength(edit);
+    // WM_GETTEXT's limit is 16 bits: longer text could not be read back whole.
+    REQUIRE(length < 0xFFFF);
     std::string text(static_cast<size_t>(length) + 1, '\0');
     REQUIRE(SendMessage(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()),
                         reinterpret_cast<LPARAM>(text.data())) == length);

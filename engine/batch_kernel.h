@@ -56,6 +56,7 @@ struct CellRule {
     bool Direct;                           // the standard layout: compute the cell
     double Scale;                          // s
     double Top;                            // CellCount/2 - 1
+    int32_t TopIndex;                      // the same as an integer
     alignas(32) double Scale4[4], Top4[4]; // the same, four times over for vectors
 };
 
@@ -85,7 +86,8 @@ inline CellRule CellRuleForLayout() {
         standard = same;
     }
     const double scale = count / 10.0, top = count / 2 - 1.0;
-    return {standard, scale, top, {scale, scale, scale, scale}, {top, top, top, top}};
+    return {
+        standard, scale, top, count / 2 - 1, {scale, scale, scale, scale}, {top, top, top, top}};
 }
 
 // The bin of an observation by the rule's formula, without branches. Valid
@@ -95,9 +97,9 @@ inline CellRule CellRuleForLayout() {
 // truncation and correction, exact.
 BATCH_KERNEL inline uint32_t DirectBin(double v, const CellRule& rule) {
     const double y = v * rule.Scale;
-    const double t = static_cast<double>(static_cast<int32_t>(y));
-    const double k = t - static_cast<double>(t > y);
-    return std::min(static_cast<uint32_t>(static_cast<int32_t>(rule.Top - k)), NoneBin);
+    const int32_t t = static_cast<int32_t>(y);
+    const int32_t k = t - static_cast<int32_t>(static_cast<double>(t) > y);
+    return std::min(static_cast<uint32_t>(rule.TopIndex - k), NoneBin);
 }
 
 // The bin of any value, observation or average. Values beyond -8 or 8 (and
@@ -320,6 +322,20 @@ template <class Producer>
     at.Left = producer.SegmentLength();
 }
 
+// The squares of `count` observations added one by one, banking each time the
+// partial sum passes the threshold.
+template <int Stride>
+[[gnu::always_inline]] BATCH_KERNEL inline void AddSquaresBanked(const double* squares, int count,
+                                                                 Sums& sums) {
+    for (int i = 0; i < count; ++i) {
+        sums.DataSq = sums.DataSq + squares[i * Stride];
+        if (sums.DataSq > BankThreshold) {
+            sums.DataSqBank = sums.DataSqBank + sums.DataSq;
+            sums.DataSq = 0.0;
+        }
+    }
+}
+
 // `count` observations of one segment, within one cycle.
 template <class Producer>
 [[gnu::always_inline]] BATCH_KERNEL inline void
@@ -340,14 +356,7 @@ TakeObservations(Producer& producer, ReadPosition& at, int count, Sums& sums, ui
             ++bins[bin[(k + i) * S]];
         }
         if (sq > BankThreshold) {
-            // Passed within these eight: add them again one by one.
-            for (int i = 0; i < 8; ++i) {
-                sums.DataSq = sums.DataSq + x2[(k + i) * S];
-                if (sums.DataSq > BankThreshold) {
-                    sums.DataSqBank = sums.DataSqBank + sums.DataSq;
-                    sums.DataSq = 0.0;
-                }
-            }
+            AddSquaresBanked<S>(x2 + k * S, 8, sums); // passed within these eight
         } else {
             sums.DataSq = sq;
         }
@@ -355,11 +364,7 @@ TakeObservations(Producer& producer, ReadPosition& at, int count, Sums& sums, ui
     for (; k < count; ++k) {
         const double v = x[k * S];
         sums.DataAndCycle = sums.DataAndCycle + SumPair{v, v};
-        sums.DataSq = sums.DataSq + x2[k * S];
-        if (sums.DataSq > BankThreshold) {
-            sums.DataSqBank = sums.DataSqBank + sums.DataSq;
-            sums.DataSq = 0.0;
-        }
+        AddSquaresBanked<S>(x2 + k * S, 1, sums);
         ++bins[bin[k * S]];
         if (++at.Owed == 8) {
             at.Owed = 0;
@@ -398,27 +403,106 @@ inline void FoldCounts(const BatchCounts& counts, int cycles) {
     }
 }
 
+// AvgSum and AvgSumSq side by side, as DataSum and CurrentAverage are.
+struct AverageSums {
+    SumPair SumAndSq; // AvgSum, AvgSumSq
+    double SqBank;    // AvgSumSqBank
+};
+
+// How a cycle's sum becomes its average. Dividing by a power of two and
+// multiplying by its exact reciprocal round the same quotient.
+struct Averaging {
+    int SampleSize;
+    bool ReciprocalExact;
+    double Divisor, Reciprocal;
+    double Of(double sum) const { return ReciprocalExact ? sum * Reciprocal : sum / Divisor; }
+};
+
+[[gnu::always_inline]] BATCH_KERNEL inline void AddAverage(double average, AverageSums& sums) {
+    sums.SumAndSq = sums.SumAndSq + SumPair{average, average * average};
+    if (sums.SumAndSq[1] > BankThreshold) {
+        sums.SqBank = sums.SqBank + sums.SumAndSq[1];
+        sums.SumAndSq[1] = 0.0;
+    }
+}
+
+// The CurrentAverage lane set to +0.0 with the DataSum lane untouched, as a
+// whole-register operation.
+[[gnu::always_inline]] BATCH_KERNEL inline SumPair WithCycleCleared(SumPair sums) {
+    typedef int64_t Bits __attribute__((vector_size(16)));
+    return reinterpret_cast<SumPair>(reinterpret_cast<Bits>(sums) & Bits{-1, 0});
+}
+
+// Whole cycles inside the current segment, each with one banking compare for
+// its N squares (see the file comment). Only for shapes 1 to 3 with the
+// standard cell layout: their values, and so their averages, lie in -5..5,
+// where DirectBin needs no guard. The next block is not produced step by step
+// here but all at once when it is needed: between short cycles the lanes'
+// registers would be saved and restored around every step, which costs more
+// than the overlap gains.
+template <class Producer>
+[[gnu::always_inline]] BATCH_KERNEL inline void
+TakeWholeCycles(Producer& producer, ReadPosition& at, int count, const Averaging& averaging,
+                const CellRule& rule, Sums& sums, AverageSums& averages, BatchCounts& counts,
+                double& lastAverage) {
+    constexpr int S = Producer::Stride;
+    const int n = averaging.SampleSize;
+    const double* x = BlockValues[producer.Current] + at.Entry;
+    const double* x2 = BlockSquares[producer.Current] + at.Entry;
+    const uint32_t* bin = BlockBins[producer.Current] + at.Entry;
+    for (int c = 0; c < count; ++c) {
+        sums.DataAndCycle = WithCycleCleared(sums.DataAndCycle);
+        double sq = sums.DataSq;
+        for (int i = 0; i < n; ++i) {
+            const double v = x[i * S];
+            sums.DataAndCycle = sums.DataAndCycle + SumPair{v, v};
+            sq = sq + x2[i * S];
+            ++counts.Observations[bin[i * S]];
+        }
+        if (sq > BankThreshold)
+            AddSquaresBanked<S>(x2, n, sums);
+        else
+            sums.DataSq = sq;
+        lastAverage = averaging.Of(sums.DataAndCycle[1]);
+        AddAverage(lastAverage, averages);
+        ++counts.Averages[DirectBin(lastAverage, rule)];
+        x += n * S;
+        x2 += n * S;
+        bin += n * S;
+    }
+    at.Entry += count * n * S;
+    at.Left -= count * n;
+}
+
 // The cycles of one batch from `producer`: every sum, count and average.
 template <class Producer>
-[[gnu::always_inline]] BATCH_KERNEL inline void RunCycles(Producer& producer,
-                                                          const CellRule& rule) {
+[[gnu::always_inline]] BATCH_KERNEL inline void RunCycles(Producer& producer, const CellRule& rule,
+                                                          bool boundedValues) {
     SimStateRecord& s = SimState;
     RunTotals& run = s.Run;
     const int n = s.Params.SampleSize;
     const int cycles = s.Params.RefreshDelay;
-    // Dividing by a power of two and multiplying by its exact reciprocal round
-    // the same quotient.
-    const bool reciprocalExact = n > 0 && (n & (n - 1)) == 0;
-    const double divisor = n, reciprocal = 1.0 / divisor;
+    const Averaging averaging{n, n > 0 && (n & (n - 1)) == 0, double(n), 1.0 / n};
+    const bool wholeCycles = boundedValues && rule.Direct && n > 0;
 
     BatchCounts counts{};
-    Sums sums{SumPair{run.DataSum, run.CurrentAverage}, run.DataSumSq, run.DataSumSqBank};
-    double avgSum = run.AvgSum, avgSumSq = run.AvgSumSq, avgSumSqBank = run.AvgSumSqBank;
-    double lastValue = run.LastValue;
+    Sums sums{SumPair{run.DataSum, 0.0}, run.DataSumSq, run.DataSumSqBank};
+    AverageSums averages{SumPair{run.AvgSum, run.AvgSumSq}, run.AvgSumSqBank};
+    double lastValue = run.LastValue, lastAverage = run.CurrentAverage;
     ReadPosition at;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (int cycle = 0; cycle < cycles;) {
+        if (at.Left == 0 && n > 0) NextSegment(producer, at);
+        // The last cycle is left to the general path: its counts go to ObsCount.
+        const int whole = wholeCycles ? std::min(at.Left / n, cycles - 1 - cycle) : 0;
+        if (whole > 0) {
+            TakeWholeCycles(producer, at, whole, averaging, rule, sums, averages, counts,
+                            lastAverage);
+            lastValue = BlockValues[producer.Current][at.Entry - Producer::Stride];
+            cycle += whole;
+            continue;
+        }
         uint32_t* bins = cycle + 1 == cycles ? counts.LastCycle : counts.Observations;
-        sums.DataAndCycle[1] = 0.0;
+        sums.DataAndCycle = WithCycleCleared(sums.DataAndCycle);
         for (int left = n; left > 0;) {
             if (at.Left == 0) NextSegment(producer, at);
             const int take = std::min(left, at.Left);
@@ -426,26 +510,20 @@ template <class Producer>
             lastValue = BlockValues[producer.Current][at.Entry - Producer::Stride];
             left -= take;
         }
-        const double cycleSum = sums.DataAndCycle[1];
-        const double average = reciprocalExact ? cycleSum * reciprocal : cycleSum / divisor;
-        sums.DataAndCycle[1] = average;
-        avgSum = avgSum + average;
-        avgSumSq = avgSumSq + average * average;
-        if (avgSumSq > BankThreshold) {
-            avgSumSqBank = avgSumSqBank + avgSumSq;
-            avgSumSq = 0.0;
-        }
-        ++counts.Averages[BinOf(average, rule)];
+        lastAverage = averaging.Of(sums.DataAndCycle[1]);
+        AddAverage(lastAverage, averages);
+        ++counts.Averages[BinOf(lastAverage, rule)];
+        ++cycle;
     }
 
     run.DataSum = sums.DataAndCycle[0];
     run.DataSumSq = sums.DataSq;
     run.DataSumSqBank = sums.DataSqBank;
-    run.CurrentAverage = sums.DataAndCycle[1];
+    run.CurrentAverage = lastAverage;
     run.LastValue = lastValue;
-    run.AvgSum = avgSum;
-    run.AvgSumSq = avgSumSq;
-    run.AvgSumSqBank = avgSumSqBank;
+    run.AvgSum = averages.SumAndSq[0];
+    run.AvgSumSq = averages.SumAndSq[1];
+    run.AvgSumSqBank = averages.SqBank;
     if (cycles > 0) {
         run.TotalAverages =
             static_cast<int32_t>(static_cast<uint32_t>(run.TotalAverages) + uint32_t(cycles));
@@ -458,7 +536,7 @@ template <class Isa, int Shape>
 BATCH_KERNEL void RunShapeCycles(int64_t deviates, const CellRule& rule) {
     GeneratorState& g = SimState.Generator;
     ShapeProducer<Isa, Shape> producer({g.GenState1, g.GenState2}, deviates, rule);
-    RunCycles(producer, rule);
+    RunCycles(producer, rule, true);
     if (deviates > 0) {
         g.GenState1 = producer.NextStart.State1;
         g.GenState2 = producer.NextStart.State2;
@@ -474,7 +552,7 @@ BATCH_KERNEL void RunNormalCycles(int64_t observations, const CellRule& rule) {
     if (pairs > 0) PrepareGenerator(g.GeneratorSeed);
     NormalProducer<Isa> producer({g.GenState1, g.GenState2}, pairs, rule, spareFirst,
                                  g.NormalSpare);
-    RunCycles(producer, rule);
+    RunCycles(producer, rule, false);
     if (pairs > 0) {
         g.GenState1 = producer.NextStart.State1;
         g.GenState2 = producer.NextStart.State2;

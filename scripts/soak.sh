@@ -398,7 +398,7 @@ done
 status=0
 wait "$pid" || status=$?
 pid=
-[[ $status -eq 0 ]] || fail "the program ended with status $status"
+[[ $status -eq 0 ]] || fail "the program ended with status $status: $(tail -n 40 "$work/program.log")"
 
 # Growth is measured on the floor of the samples: what the program holds
 # between two dialogs and two histograms moves by a megabyte or so either

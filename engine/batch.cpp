@@ -47,52 +47,70 @@ void RunBatch() {
 
 namespace {
 
-// A fraction as a bar of 0..75. With nothing counted in any cell the scale is
-// 0 and every bar is empty rather than undefined.
-int16_t BarHeightFor(double fraction, double scale) {
-    if (!(scale > 0.0)) return 0;
-    return static_cast<int16_t>(fraction / scale * FullBarHeight);
-}
-
 // The largest entry, kept as the cell-by-cell "if greater" keeps it; written
 // as a selection so that no branch depends on the data.
 double Larger(double fraction, double largest) {
     return fraction > largest ? fraction : largest;
 }
 
-// Two doubles in one register: each lane is divided exactly as a scalar
-// division would, and the divider takes both at once.
-typedef double Pair __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
 
-// The three tables first, two cells at a time, so that the divisions overlap;
-// then their maxima.
+// The three fraction tables, four cells at a time: each lane is converted
+// and divided exactly as a scalar would be, and the divider takes all four at
+// once. Built for AVX2 and for the baseline, chosen when the program loads.
+// (Vectors are moved in and out with memcpy: the tables need not be aligned.)
+__attribute__((target_clones("avx2", "default"))) void
+DivideCounts(int count, double sampleSize, double observations, double averages) {
+    typedef int16_t Short4 __attribute__((vector_size(8)));
+    typedef int64_t Long4 __attribute__((vector_size(32)));
+    typedef int32_t Int4 __attribute__((vector_size(16)));
+    const Quad ones = {1, 1, 1, 1};
+    CellTables& cells = SimState.Cells;
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        Short4 obs;
+        Long4 cum;
+        Int4 avg;
+        __builtin_memcpy(&obs, cells.ObsCount + j, sizeof obs);
+        __builtin_memcpy(&cum, cells.CumCount + j, sizeof cum);
+        __builtin_memcpy(&avg, cells.AvgCount + j, sizeof avg);
+        const Quad obsFract = __builtin_convertvector(obs, Quad) / (ones * sampleSize);
+        const Quad cumFract = __builtin_convertvector(cum, Quad) / (ones * observations);
+        const Quad avgFract = __builtin_convertvector(avg, Quad) / (ones * averages);
+        __builtin_memcpy(cells.ObsFract + j, &obsFract, sizeof obsFract);
+        __builtin_memcpy(cells.CumFract + j, &cumFract, sizeof cumFract);
+        __builtin_memcpy(cells.AvgFract + j, &avgFract, sizeof avgFract);
+    }
+    for (; j < count; ++j) {
+        cells.ObsFract[j] = cells.ObsCount[j] / sampleSize;
+        cells.CumFract[j] = static_cast<double>(cells.CumCount[j]) / observations;
+        cells.AvgFract[j] = cells.AvgCount[j] / averages;
+    }
+}
+
+// quotients[j] = fractions[j] / scale, four at a time, as DivideCounts.
+__attribute__((target_clones("avx2", "default"))) void
+DivideFractions(const double* fractions, double scale, int count, double* quotients) {
+    const Quad scales = Quad{1, 1, 1, 1} * scale;
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        Quad q;
+        __builtin_memcpy(&q, fractions + j, sizeof q);
+        q = q / scales;
+        __builtin_memcpy(quotients + j, &q, sizeof q);
+    }
+    for (; j < count; ++j) quotients[j] = fractions[j] / scale;
+}
+
+// The three tables first, so that the divisions overlap; then their maxima.
 void ComputeFractions() {
     SimStateRecord& s = SimState;
     CellTables& cells = s.Cells;
     const int count = s.Display.CellCount;
-    const Pair sampleSize = Pair{1, 1} * static_cast<double>(s.Params.SampleSize);
-    const Pair observations = Pair{1, 1} * static_cast<double>(s.Run.TotalObservations);
-    const Pair averages = Pair{1, 1} * static_cast<double>(s.Run.TotalAverages);
-    int j = 0;
-    for (; j + 2 <= count; j += 2) {
-        const Pair obs =
-            Pair{double(cells.ObsCount[j]), double(cells.ObsCount[j + 1])} / sampleSize;
-        const Pair cum =
-            Pair{double(cells.CumCount[j]), double(cells.CumCount[j + 1])} / observations;
-        const Pair avg = Pair{double(cells.AvgCount[j]), double(cells.AvgCount[j + 1])} / averages;
-        for (int k = 0; k < 2; ++k) {
-            cells.ObsFract[j + k] = obs[k];
-            cells.CumFract[j + k] = cum[k];
-            cells.AvgFract[j + k] = avg[k];
-        }
-    }
-    for (; j < count; ++j) {
-        cells.ObsFract[j] = cells.ObsCount[j] / sampleSize[0];
-        cells.CumFract[j] = static_cast<double>(cells.CumCount[j]) / observations[0];
-        cells.AvgFract[j] = cells.AvgCount[j] / averages[0];
-    }
+    DivideCounts(count, s.Params.SampleSize, static_cast<double>(s.Run.TotalObservations),
+                 s.Run.TotalAverages);
     double maxObs = 0.0, maxCum = 0.0, maxAvg = 0.0;
-    for (j = 0; j < count; ++j) {
+    for (int j = 0; j < count; ++j) {
         maxObs = Larger(cells.ObsFract[j], maxObs);
         maxCum = Larger(cells.CumFract[j], maxCum);
         maxAvg = Larger(cells.AvgFract[j], maxAvg);
@@ -137,18 +155,16 @@ void ComputeBars() {
         fractions = cells.CumFract;
         cells.BarScale = cells.MaxCumFract * uniformFactor;
     }
+    // With nothing counted in any cell the scale is 0 and every bar is empty
+    // rather than undefined.
     const double scale = cells.BarScale;
     if (!(scale > 0.0)) {
         for (int j = 0; j < count; ++j) cells.BarEntry[j].BarHeight = 0;
     } else {
-        int j = 0;
-        for (; j + 2 <= count; j += 2) {
-            const Pair heights =
-                Pair{fractions[j], fractions[j + 1]} / (Pair{1, 1} * scale) * FullBarHeight;
-            cells.BarEntry[j].BarHeight = static_cast<int16_t>(heights[0]);
-            cells.BarEntry[j + 1].BarHeight = static_cast<int16_t>(heights[1]);
-        }
-        for (; j < count; ++j) cells.BarEntry[j].BarHeight = BarHeightFor(fractions[j], scale);
+        double heights[MaxCells];
+        DivideFractions(fractions, scale, count, heights);
+        for (int j = 0; j < count; ++j)
+            cells.BarEntry[j].BarHeight = static_cast<int16_t>(heights[j] * FullBarHeight);
     }
     ComputeColors();
 }

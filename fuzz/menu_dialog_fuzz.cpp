@@ -250,12 +250,13 @@ headless::Action ActionFor(uint8_t op, uint8_t a, uint8_t b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A working folder of its own, in memory where there is one: Write
-    // Detailed Output and Save Parameter Settings sync what they write.
-    char folder[] = "/dev/shm/vorlex-fuzz-XXXXXX";
-    char fallback[] = "/tmp/vorlex-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(folder);
-    if (!made) made = ::mkdtemp(fallback);
+    // A working folder of its own, under TMPDIR (where scripts/fuzz.sh
+    // cleans up after runs that end without calling exit handlers), else in
+    // memory: Write Detailed Output and Save Parameter Settings sync what
+    // they write.
+    const char* parent = std::getenv("TMPDIR");
+    std::string pattern = std::string(parent ? parent : "/dev/shm") + "/vorlex-fuzz-XXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
     if (!made || ::chdir(made) != 0) std::abort();
     static std::string workFolder = made;
     std::atexit([] {

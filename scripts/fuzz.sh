@@ -33,7 +33,7 @@ run_target() {
   mkdir -p "$corpus"
   cp -r "$top/fuzz/corpus/$name/." "$corpus/"
   # A failing input is kept in build-fuzz/crashes/, named in the log.
-  if "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+  if TMPDIR=$work "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
       -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" "$corpus" \
       >"$work/$name.log" 2>&1; then
     local done runs

@@ -9,6 +9,12 @@
 //
 // VORLEX_EQUIVALENCE_SCENARIOS sets the number of random scenarios (a long
 // soak by hand); VORLEX_EQUIVALENCE_SEED picks another random sequence.
+//
+// The normal shape's sine and cosine of one angle are taken by one sincos
+// call when the compiler joins them; that is the same only because sincos
+// gives sin and cos bit for bit, which the last test checks over the angles
+// the generator can produce (all of them with VORLEX_SINCOS_ALL=1, about a
+// minute).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -449,6 +455,44 @@ TEST_P(BatchEquivalence, RandomRuns) {
         if (HasFatalFailure()) return;
     }
 }
+
+#if defined(__GLIBC__)
+TEST(SinCos, SameAsSineAndCosineOverTheAnglesDrawn) {
+    // Called through pointers, so that the compiler cannot join the calls.
+    void (*volatile sinCos)(double, double*, double*) = ::sincos;
+    double (*volatile sine)(double) = ::sin;
+    double (*volatile cosine)(double) = ::cos;
+    auto check = [&](float u) {
+        const double theta = u * TwoPi;
+        double s = 0, c = 0;
+        sinCos(theta, &s, &c);
+        const double expectedSine = sine(theta), expectedCosine = cosine(theta);
+        return std::memcmp(&s, &expectedSine, sizeof s) == 0 &&
+               std::memcmp(&c, &expectedCosine, sizeof c) == 0;
+    };
+    if (EnvironmentNumber("VORLEX_SINCOS_ALL", 0) != 0) {
+        for (float u = std::nextafter(0.0f, 1.0f); u <= 1.0f; u = std::nextafter(u, 2.0f))
+            ASSERT_TRUE(check(u)) << u;
+        return;
+    }
+    // The deviates the generator gives near the ends and at the quarter turns,
+    // and a random sample of all the others.
+    std::vector<float> deviates = {static_cast<float>(UniformScale), 1.0f};
+    for (float quarter : {0.25f, 0.5f, 0.75f}) {
+        float up = quarter, down = quarter;
+        deviates.push_back(quarter);
+        for (int i = 0; i < 100; ++i) {
+            deviates.push_back(up = std::nextafter(up, 2.0f));
+            deviates.push_back(down = std::nextafter(down, 0.0f));
+        }
+    }
+    std::mt19937 rng(11);
+    for (int i = 0; i < 300000; ++i)
+        deviates.push_back(static_cast<float>(
+            std::uniform_int_distribution<int32_t>(1, Modulus1 - 1)(rng) * UniformScale));
+    for (float u : deviates) ASSERT_TRUE(check(u)) << u;
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Kernels, BatchEquivalence,
                          ::testing::Values(BatchKernel::Portable, BatchKernel::Avx2),

@@ -414,7 +414,19 @@ bool SdlBackend::PollEvent(Event* out) {
     return false;
 }
 
-void SdlBackend::WaitEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
+// SDL_WaitEventTimeout wakes itself by sending an event to one of the
+// program's windows over a second connection to the X server; when a dialog
+// window is destroyed at that moment, the server refuses the event and Xlib
+// ends the program. Short sleeps between looks at the queue send nothing.
+void SdlBackend::WaitEvent(int milliseconds) {
+    const Uint32 until = SDL_GetTicks() + static_cast<Uint32>(std::max(0, milliseconds));
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || SDL_TICKS_PASSED(SDL_GetTicks(), until))
+            return;
+        SDL_Delay(2);
+    }
+}
 
 std::string SdlBackend::GetClipboardText() {
     char* t = SDL_GetClipboardText();

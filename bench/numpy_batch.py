@@ -10,7 +10,7 @@ import time
 
 import numpy as np
 
-EDGES = np.linspace(-5.0, 5.0, 41)
+CELLS = {"bins": 40, "range": (-5.0, 5.0)}
 SHAPES = ["uniform", "skewed", "bimodal", "normal"]
 CONFIGS = [("N100", 100, 10000), ("N2", 2, 10)]
 
@@ -23,7 +23,7 @@ def observations(rng, shape, n, delay):
         return np.sqrt(u) * 10.0 - 5.0
     if shape == "bimodal":
         d = u - 0.5
-        return np.where(d < 0, np.sqrt(2.0 * -d) * -5.0, np.sqrt(2.0 * d) * 5.0)
+        return np.sqrt(2.0 * np.abs(d)) * np.where(d < 0, -5.0, 5.0)
     # Box-Muller, both products of each pair
     half = (n * delay + 1) // 2
     u1 = 1.0 - rng.random(half)
@@ -43,11 +43,11 @@ def batch(rng, shape, n, delay, totals):
     totals["data_sq"] += (x * x).sum()
     totals["avg"] += averages.sum()
     totals["avg_sq"] += (averages * averages).sum()
-    totals["cum"] += np.histogram(x, EDGES)[0]
-    totals["avg_count"] += np.histogram(averages, EDGES)[0]
+    totals["cum"] += np.histogram(x, **CELLS)[0]
+    totals["avg_count"] += np.histogram(averages, **CELLS)[0]
     totals["observations"] += x.size
     totals["averages"] += delay
-    last = np.histogram(x[-1], EDGES)[0] / n
+    last = np.histogram(x[-1], **CELLS)[0] / n
     cum = totals["cum"] / totals["observations"]
     avg = totals["avg_count"] / totals["averages"]
     bars = (avg / avg.max() * 75.0).astype(np.int16)
@@ -59,7 +59,7 @@ def time_config(shape, n, delay):
     totals = {"data": 0.0, "data_sq": 0.0, "avg": 0.0, "avg_sq": 0.0,
               "cum": np.zeros(40, np.int64), "avg_count": np.zeros(40, np.int64),
               "observations": 0, "averages": 0}
-    batches = max(5, 2000000 // (n * delay))
+    batches = max(5, 200000 // (n * delay))
     batch(rng, shape, n, delay, totals)
     start = time.perf_counter()
     for _ in range(batches):

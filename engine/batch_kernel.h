@@ -17,16 +17,20 @@
 // formed in the same order. What changes is how the work is arranged:
 // - The stream is produced a block ahead. The consumer of one block makes one
 //   production step of the next for every eight observations it takes, so the
-//   lane arithmetic runs in the shadow of the in-order additions.
+//   lane arithmetic runs in the shadow of the in-order additions (short cycles
+//   take a whole block at once instead, see TakeWholeCycles).
+// - DataSum and CurrentAverage, which add the same observations, are one
+//   two-lane sum; so are AvgSum and AvgSumSq.
 // - The cell of a value is computed from the value when the cut values are
 //   the standard layout (see CellRule), and otherwise found by FindCell.
 // - Cell counts are gathered per batch; only the last cycle's counts, which
 //   ObsCount must hold after the batch, are kept apart. The cumulative counts
 //   are integers, so adding them once per batch gives the same totals.
 // - The partial sum of squares is compared with the banking threshold once per
-//   eight observations: it never decreases (it adds squares), so when it is at
-//   most the threshold after the eighth it was after each of them, and when it
-//   is above, the eight are added again one by one with the compare.
+//   eight observations (or per short cycle): it never decreases (it adds
+//   squares), so when it is at most the threshold after the last of them it
+//   was after each, and when it is above, they are added again one by one
+//   with the compare.
 #pragma once
 
 #include <algorithm>
@@ -147,8 +151,8 @@ alignas(32) double BlockUniforms[MaxBlockDeviates];
 
 // The observations of shapes 1 to 3: one deviate each. A block is stored as
 // the lanes leave it, step by step, so lane i's segment is every eighth entry
-// from entry i. Every member function is inlined into the consumer, so the
-// lanes stay in registers.
+// from entry i. Every member function is inlined into the consumer, so that
+// its running sums stay in registers across the steps.
 template <class Isa, int Shape>
 struct ShapeProducer {
     static constexpr int Stride = StreamLanes;

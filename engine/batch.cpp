@@ -55,12 +55,20 @@ double Larger(double fraction, double largest) {
 
 typedef double Quad __attribute__((vector_size(32)));
 
+// On x86-64 the divisions are built for AVX2 and for the baseline and chosen
+// when the program loads; elsewhere (the web build) there is one version.
+#if defined(VORLEX_AVX2_KERNEL)
+#define CHOSEN_AT_LOAD __attribute__((target_clones("avx2", "default")))
+#else
+#define CHOSEN_AT_LOAD
+#endif
+
 // The three fraction tables, four cells at a time: each lane is converted
 // and divided exactly as a scalar would be, and the divider takes all four at
-// once. Built for AVX2 and for the baseline, chosen when the program loads.
+// once.
 // (Vectors are moved in and out with memcpy: the tables need not be aligned.)
-__attribute__((target_clones("avx2", "default"))) void
-DivideCounts(int count, double sampleSize, double observations, double averages) {
+CHOSEN_AT_LOAD void DivideCounts(int count, double sampleSize, double observations,
+                                 double averages) {
     typedef int16_t Short4 __attribute__((vector_size(8)));
     typedef int64_t Long4 __attribute__((vector_size(32)));
     typedef int32_t Int4 __attribute__((vector_size(16)));
@@ -89,8 +97,8 @@ DivideCounts(int count, double sampleSize, double observations, double averages)
 }
 
 // quotients[j] = fractions[j] / scale, four at a time, as DivideCounts.
-__attribute__((target_clones("avx2", "default"))) void
-DivideFractions(const double* fractions, double scale, int count, double* quotients) {
+CHOSEN_AT_LOAD void DivideFractions(const double* fractions, double scale, int count,
+                                    double* quotients) {
     const Quad scales = Quad{1, 1, 1, 1} * scale;
     int j = 0;
     for (; j + 4 <= count; j += 4) {

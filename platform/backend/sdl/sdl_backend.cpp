@@ -42,22 +42,41 @@ struct Win {
     int width = 0, height = 0; // surface size
 };
 
-std::string FindFontFile(const char* pattern) {
+// The file of `family` in `style`, or "" when fontconfig has no such family
+// (it would otherwise answer with its closest other face).
+std::string FindFontFile(const char* family, const char* style) {
     std::string path;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    const std::string pattern = std::string(family) + ":style=" + style;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (!pat) return path;
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;
     FcPattern* match = FcFontMatch(nullptr, pat, &result);
     if (match) {
+        FcChar8* found = nullptr;
         FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch && found &&
+            std::string(reinterpret_cast<const char*>(found)) == family &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
             path = reinterpret_cast<const char*>(file);
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pat);
     return path;
+}
+
+// The dialogs are laid out for a face of the narrow proportions of the
+// platform's own sans serif: Liberation Sans has them (texts such as "Sample
+// Variance of Averages =" fit their boxes); DejaVu Sans, wider, is the
+// fallback.
+void FindFontFiles(std::string& sans, std::string& bold) {
+    sans = FindFontFile("Liberation Sans", "Regular");
+    bold = FindFontFile("Liberation Sans", "Bold");
+    if (sans.empty() || bold.empty()) {
+        sans = FindFontFile("DejaVu Sans", "Book");
+        bold = FindFontFile("DejaVu Sans", "Bold");
+    }
 }
 
 unsigned MapKey(SDL_Keycode k) {
@@ -66,26 +85,43 @@ unsigned MapKey(SDL_Keycode k) {
     if (k >= SDLK_F1 && k <= SDLK_F12) return 0x70 + static_cast<unsigned>(k - SDLK_F1);
     switch (k) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 0x0D;
-    case SDLK_ESCAPE: return 0x1B;
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
-    case SDLK_SPACE: return 0x20;
-    case SDLK_DELETE: return 0x2E;
-    case SDLK_INSERT: return 0x2D;
-    case SDLK_HOME: return 0x24;
-    case SDLK_END: return 0x23;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
+    case SDLK_KP_ENTER:
+        return 0x0D;
+    case SDLK_ESCAPE:
+        return 0x1B;
+    case SDLK_BACKSPACE:
+        return 0x08;
+    case SDLK_TAB:
+        return 0x09;
+    case SDLK_SPACE:
+        return 0x20;
+    case SDLK_DELETE:
+        return 0x2E;
+    case SDLK_INSERT:
+        return 0x2D;
+    case SDLK_HOME:
+        return 0x24;
+    case SDLK_END:
+        return 0x23;
+    case SDLK_LEFT:
+        return 0x25;
+    case SDLK_UP:
+        return 0x26;
+    case SDLK_RIGHT:
+        return 0x27;
+    case SDLK_DOWN:
+        return 0x28;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 0x10;
+    case SDLK_RSHIFT:
+        return 0x10;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return 0x11;
+    case SDLK_RCTRL:
+        return 0x11;
     case SDLK_LALT:
-    case SDLK_RALT: return 0x12;
-    default: return 0;
+    case SDLK_RALT:
+        return 0x12;
+    default:
+        return 0;
     }
 }
 
@@ -153,7 +189,8 @@ struct SdlBackend::Impl {
             f.metrics.descent = -TTF_FontDescent(f.font);
             f.metrics.height = f.metrics.ascent + f.metrics.descent;
             int total = 0;
-            for (char c = 'a'; c <= 'z'; ++c) total += GlyphOf(f, static_cast<unsigned char>(c)).advance;
+            for (char c = 'a'; c <= 'z'; ++c)
+                total += GlyphOf(f, static_cast<unsigned char>(c)).advance;
             f.metrics.averageWidth = (total + 13) / 26;
         } else {
             f.metrics = FontMetrics{wanted.pixelSize, wanted.pixelSize / 4,
@@ -234,10 +271,11 @@ bool SdlBackend::Start(std::string* error) {
     }
     impl_->started = true;
     FcInit();
-    impl_->sansFile = FindFontFile("DejaVu Sans:style=Book");
-    impl_->boldFile = FindFontFile("DejaVu Sans:style=Bold");
+    FindFontFiles(impl_->sansFile, impl_->boldFile);
     if (impl_->sansFile.empty() || impl_->boldFile.empty()) {
-        if (error) *error = "fontconfig found no DejaVu Sans font (install fonts-dejavu-core)";
+        if (error)
+            *error = "fontconfig found neither Liberation Sans nor DejaVu Sans "
+                     "(install fonts-liberation2 or fonts-dejavu-core)";
         return false;
     }
     if (const char* s = std::getenv("VORLEX_SCALE"); s && std::atoi(s) > 0) {
@@ -257,7 +295,8 @@ NativeWindow SdlBackend::CreateNativeWindow(const std::string& caption, int x, i
     int s = impl_->scale;
     int px = x == INT16_MIN ? SDL_WINDOWPOS_UNDEFINED : x * s;
     int py = y == INT16_MIN ? SDL_WINDOWPOS_UNDEFINED : y * s;
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    Uint32 flags =
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
     SDL_Window* window = SDL_CreateWindow(caption.c_str(), px, py, width * s, height * s, flags);
     if (!window) return 0;
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
@@ -398,11 +437,20 @@ bool SdlBackend::PollEvent(Event* out) {
                 w->height = ev.height;
                 break;
             }
-            case SDL_WINDOWEVENT_EXPOSED: ev.kind = EventKind::Expose; break;
-            case SDL_WINDOWEVENT_CLOSE: ev.kind = EventKind::Close; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: ev.kind = EventKind::FocusGained; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: ev.kind = EventKind::FocusLost; break;
-            default: continue;
+            case SDL_WINDOWEVENT_EXPOSED:
+                ev.kind = EventKind::Expose;
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                ev.kind = EventKind::Close;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                ev.kind = EventKind::FocusGained;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                ev.kind = EventKind::FocusLost;
+                break;
+            default:
+                continue;
             }
             *out = ev;
             return true;
@@ -449,7 +497,9 @@ void SdlBackend::SetClipboardText(const std::string& text) {
     SDL_SetClipboardText(u.c_str());
 }
 
-uint64_t SdlBackend::NowMilliseconds() { return SDL_GetTicks64(); }
+uint64_t SdlBackend::NowMilliseconds() {
+    return SDL_GetTicks64();
+}
 
 int SdlBackend::RefreshRate() {
     SDL_DisplayMode mode;
@@ -457,12 +507,15 @@ int SdlBackend::RefreshRate() {
     return 60;
 }
 
-FontMetrics SdlBackend::GetFontMetrics(const FontSpec& font) { return impl_->GetFont(font).metrics; }
+FontMetrics SdlBackend::GetFontMetrics(const FontSpec& font) {
+    return impl_->GetFont(font).metrics;
+}
 
 int SdlBackend::MeasureText(const FontSpec& wanted, const char* text, int count) {
     Font& f = impl_->GetFont(wanted);
     int w = 0;
-    for (int i = 0; i < count; ++i) w += impl_->GlyphOf(f, static_cast<unsigned char>(text[i])).advance;
+    for (int i = 0; i < count; ++i)
+        w += impl_->GlyphOf(f, static_cast<unsigned char>(text[i])).advance;
     return w;
 }
 

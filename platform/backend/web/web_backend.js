@@ -19,7 +19,9 @@ var WebBackendLibrary = {
     // Frame geometry in CSS pixels; the canvas shows the layer's pixels 1:1.
     BORDER: 2,
     TITLE: 22,
-    FONT_FAMILY: '"DejaVu Sans", sans-serif',
+    // The dialogs are laid out for a narrow sans serif: Liberation Sans or
+    // Arial, which share its proportions; DejaVu Sans is the wider fallback.
+    FONT_FAMILY: '"Liberation Sans", Arial, "DejaVu Sans", sans-serif',
 
     ready: false,
     desktop: null,

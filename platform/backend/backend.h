@@ -23,7 +23,9 @@ struct Surface {
     void Resize(int w, int h, uint32_t fill = 0xFFFFFF) {
         width = w > 0 ? w : 0;
         height = h > 0 ? h : 0;
-        pixels.assign(static_cast<size_t>(width) * height, fill);
+        // A fresh buffer rather than assign(): a window made smaller gives its
+        // memory back instead of keeping the largest size it ever had.
+        std::vector<uint32_t>(static_cast<size_t>(width) * height, fill).swap(pixels);
     }
     uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
 };

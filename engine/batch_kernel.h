@@ -37,6 +37,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "batch.h"
 #include "generator.h"
@@ -82,13 +83,11 @@ inline CellRule CellRuleForLayout() {
                          : count == 20 ? Cuts20.data()
                          : count == 40 ? Cuts40.data()
                                        : nullptr;
-    bool standard = cuts != nullptr;
-    // Every entry compared, without stopping early, so the loop has no branch.
-    for (int i = 0; standard && i < count; i += 10) {
-        bool same = true;
-        for (int k = 0; k < 10; ++k) same &= d.CutVal[i + k] == cuts[i + k];
-        standard = same;
-    }
+    // Compared as bytes, which the library does many at a time: equal bytes
+    // are equal values, and the only equal values with other bytes, -0.0
+    // for 0.0, merely leave the cells to FindCell.
+    const bool standard =
+        cuts != nullptr && std::memcmp(d.CutVal, cuts, count * sizeof(double)) == 0;
     const double scale = count / 10.0, top = count / 2 - 1.0;
     return {
         standard, scale, top, count / 2 - 1, {scale, scale, scale, scale}, {top, top, top, top}};
@@ -386,7 +385,7 @@ struct BatchCounts {
     uint32_t Averages[BinCount];
 };
 
-inline void FoldCounts(const BatchCounts& counts, int cycles) {
+BATCH_KERNEL inline void FoldCounts(const BatchCounts& counts, int cycles) {
     CellTables& cells = SimState.Cells;
     const int cellCount = SimState.Display.CellCount;
     auto add32 = [](int32_t total, uint32_t more) {
@@ -400,7 +399,31 @@ inline void FoldCounts(const BatchCounts& counts, int cycles) {
         cells.AvgCount[0] = add32(cells.AvgCount[0], counts.Averages[0]);
         return;
     }
-    for (int j = 0; j < cellCount; ++j) {
+    // Four cells at a time, each lane wrapping as its scalar would; the
+    // tables need not be aligned, so vectors are moved with memcpy.
+    typedef uint32_t Count4 __attribute__((vector_size(16)));
+    typedef int16_t Short4 __attribute__((vector_size(8)));
+    typedef int64_t Long4 __attribute__((vector_size(32)));
+    int j = 0;
+    for (; j + 4 <= cellCount; j += 4) {
+        Count4 observations, last, averages, avgTotal;
+        Long4 cumTotal;
+        std::memcpy(&observations, counts.Observations + j, sizeof observations);
+        std::memcpy(&last, counts.LastCycle + j, sizeof last);
+        std::memcpy(&averages, counts.Averages + j, sizeof averages);
+        std::memcpy(&avgTotal, cells.AvgCount + j, sizeof avgTotal);
+        std::memcpy(&cumTotal, cells.CumCount + j, sizeof cumTotal);
+        if (cycles > 0) {
+            const Short4 lastObs = __builtin_convertvector(last, Short4);
+            std::memcpy(cells.ObsCount + j, &lastObs, sizeof lastObs);
+        }
+        cumTotal +=
+            __builtin_convertvector(observations, Long4) + __builtin_convertvector(last, Long4);
+        avgTotal += averages;
+        std::memcpy(cells.CumCount + j, &cumTotal, sizeof cumTotal);
+        std::memcpy(cells.AvgCount + j, &avgTotal, sizeof avgTotal);
+    }
+    for (; j < cellCount; ++j) {
         if (cycles > 0) cells.ObsCount[j] = static_cast<int16_t>(counts.LastCycle[j]);
         cells.CumCount[j] += int64_t{counts.Observations[j]} + counts.LastCycle[j];
         cells.AvgCount[j] = add32(cells.AvgCount[j], counts.Averages[j]);

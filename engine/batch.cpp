@@ -96,18 +96,21 @@ CHOSEN_AT_LOAD void DivideCounts(int count, double sampleSize, double observatio
     }
 }
 
-// quotients[j] = fractions[j] / scale, four at a time, as DivideCounts.
-CHOSEN_AT_LOAD void DivideFractions(const double* fractions, double scale, int count,
-                                    double* quotients) {
+// The bar heights fractions[j] / scale * 75, truncated, four at a time as
+// DivideCounts divides.
+CHOSEN_AT_LOAD void ComputeHeights(const double* fractions, double scale, int count,
+                                   int16_t* heights) {
+    typedef int16_t Short4 __attribute__((vector_size(8)));
     const Quad scales = Quad{1, 1, 1, 1} * scale;
+    const Quad full = Quad{1, 1, 1, 1} * FullBarHeight;
     int j = 0;
     for (; j + 4 <= count; j += 4) {
         Quad q;
         __builtin_memcpy(&q, fractions + j, sizeof q);
-        q = q / scales;
-        __builtin_memcpy(quotients + j, &q, sizeof q);
+        const Short4 h = __builtin_convertvector(q / scales * full, Short4);
+        __builtin_memcpy(heights + j, &h, sizeof h);
     }
-    for (; j < count; ++j) quotients[j] = fractions[j] / scale;
+    for (; j < count; ++j) heights[j] = static_cast<int16_t>(fractions[j] / scale * FullBarHeight);
 }
 
 // The three tables first, so that the divisions overlap; then their maxima.
@@ -128,35 +131,29 @@ void ComputeFractions() {
     cells.MaxAvgFract = maxAvg;
 }
 
-// The colour of every cell in turn. After the first step the cursor lies
-// strictly between -CellCount and CellCount, where adding one modulo
-// CellCount is adding one and wrapping at CellCount.
-void ComputeColors() {
-    DisplaySettings& d = SimState.Display;
-    if (d.CellCount <= 0) return;
-    BarEntryRec* bars = SimState.Cells.BarEntry;
-    bars[0].BarColor = NextBarColor();
-    int cursor = d.ColorCursor;
-    for (int j = 1; j < d.CellCount; ++j) {
-        cursor = cursor + 1 == d.CellCount ? 0 : cursor + 1;
-        bars[j].BarColor = BarColorRec{static_cast<int16_t>(cursor & 1 ? 255 : 0),
-                                       static_cast<int16_t>(cursor & 2 ? 255 : 0),
-                                       static_cast<int16_t>(cursor & 4 ? 255 : 0)};
-    }
-    d.ColorCursor = static_cast<int16_t>(cursor);
+// The colours by the lowest three bits of a cell's number, as NextBarColor
+// gives them.
+constexpr BarColorRec ColorOfBits(int bits) {
+    return BarColorRec{static_cast<int16_t>(bits & 1 ? 255 : 0),
+                       static_cast<int16_t>(bits & 2 ? 255 : 0),
+                       static_cast<int16_t>(bits & 4 ? 255 : 0)};
 }
+constexpr BarColorRec ColorsByBits[8] = {ColorOfBits(0), ColorOfBits(1), ColorOfBits(2),
+                                         ColorOfBits(3), ColorOfBits(4), ColorOfBits(5),
+                                         ColorOfBits(6), ColorOfBits(7)};
 
 void ComputeBars() {
     SimStateRecord& s = SimState;
     CellTables& cells = s.Cells;
-    const int count = s.Display.CellCount;
+    DisplaySettings& d = s.Display;
+    const int count = d.CellCount;
     if (count <= 0) return;
     const double uniformFactor = s.Params.ShapeCode == Uniform ? 2.0 : 1.0;
     const double* fractions;
-    if (s.Display.ChartView <= 1) {
+    if (d.ChartView <= 1) {
         fractions = cells.AvgFract;
         cells.BarScale = cells.MaxAvgFract;
-    } else if (s.Display.ChartView == 2) {
+    } else if (d.ChartView == 2) {
         fractions = cells.ObsFract;
         cells.BarScale = cells.MaxObsFract * uniformFactor;
     } else {
@@ -166,15 +163,19 @@ void ComputeBars() {
     // With nothing counted in any cell the scale is 0 and every bar is empty
     // rather than undefined.
     const double scale = cells.BarScale;
-    if (!(scale > 0.0)) {
-        for (int j = 0; j < count; ++j) cells.BarEntry[j].BarHeight = 0;
-    } else {
-        double heights[MaxCells];
-        DivideFractions(fractions, scale, count, heights);
-        for (int j = 0; j < count; ++j)
-            cells.BarEntry[j].BarHeight = static_cast<int16_t>(heights[j] * FullBarHeight);
+    int16_t heights[MaxCells] = {};
+    if (scale > 0.0) ComputeHeights(fractions, scale, count, heights);
+    // After the first colour the cursor lies strictly between -CellCount and
+    // CellCount, where adding one modulo CellCount is adding one and wrapping
+    // at CellCount; bars are written whole, height and colour together.
+    BarEntryRec* bars = cells.BarEntry;
+    bars[0] = BarEntryRec{heights[0], NextBarColor()};
+    int cursor = d.ColorCursor;
+    for (int j = 1; j < count; ++j) {
+        cursor = cursor + 1 == count ? 0 : cursor + 1;
+        bars[j] = BarEntryRec{heights[j], ColorsByBits[cursor & 7]};
     }
-    ComputeColors();
+    d.ColorCursor = static_cast<int16_t>(cursor);
 }
 
 } // namespace

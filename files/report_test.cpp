@@ -12,13 +12,9 @@
 #include "report.h"
 #include "sim_state.h"
 #include "test_dir.h"
+#include "test_support.h"
 
 namespace {
-
-int64_t FixedNow = 1700000000; // Tue Nov 14 22:13:20 2023 UTC
-int64_t FixedClock() {
-    return FixedNow;
-}
 
 int NoticeCalls = 0;
 bool LastNoticeWritten = false;
@@ -27,17 +23,11 @@ void RecordNotice(bool written) {
     LastNoticeWritten = written;
 }
 
-// The state as the program's start-up leaves it, then `batches` idle steps.
+// The state as the program's start-up leaves it, the clock at Tue Nov 14
+// 22:13:20 2023 UTC, then `batches` idle steps.
 void RunFixedSeed(int16_t shape, int16_t sampleSize, int16_t refreshDelay, int16_t seed,
                   int16_t cellWidthCode, int batches) {
-    SimState = SimStateRecord{};
-    ClockSource = FixedClock;
-    SimState.Params = SimParams{shape, sampleSize, refreshDelay, 2000000000, seed};
-    ResetRun();
-    SimState.Display.ChartView = 1;
-    SetCellWidth(cellWidthCode);
-    SimState.Display.ColorCursor = 0;
-    ComputeCutValues();
+    StartRunForTest(shape, sampleSize, refreshDelay, seed, cellWidthCode);
     for (int i = 0; i < batches; ++i) RunIdleStep();
 }
 
@@ -77,7 +67,7 @@ class Report : public InTempDir {
 
 TEST_F(Report, FixedSeedRunMatchesTheGoldenReport) {
     RunFixedSeed(Skewed, 5, 100, 17, 4, 3);
-    FixedNow += 7265;
+    TestClockNow += 7265;
     const std::vector<std::string> got = SplitCrLf(WriteAndRead());
     const std::vector<std::string> want =
         SplitCrLf(ReadFileBytes(std::string(TEST_DATA_DIR) + "/report_skewed_10cells.golden"));
@@ -144,8 +134,7 @@ TEST_F(Report, StructureForEveryShapeAndCellWidth) {
 }
 
 TEST_F(Report, NothingMeasuredYetStillWritesAWholeReport) {
-    SimState = SimStateRecord{};
-    ClockSource = FixedClock;
+    ResetStateForTest();
     SimState.Params = SimParams{Normal, 2, 10, 1000, 3};
     SetCellWidth(4);
     ComputeCutValues();
@@ -170,7 +159,7 @@ TEST_F(Report, ConsecutiveReportsAreSeparatedByABlankLine) {
 
 TEST_F(Report, AbsentResultsFileStillShowsTheNotice) {
     RunFixedSeed(Uniform, 2, 10, 1, 1, 1);
-    FixedNow += 30;
+    TestClockNow += 30;
     ResultsFile = nullptr;
     EXPECT_FALSE(WriteResults());
     EXPECT_EQ(NoticeCalls, 1);

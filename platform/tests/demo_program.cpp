@@ -5,7 +5,9 @@
 
 DemoState Demo;
 
-void ResetDemo() { Demo = DemoState{}; }
+void ResetDemo() {
+    Demo = DemoState{};
+}
 
 namespace {
 
@@ -96,16 +98,25 @@ LRESULT DemoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         Log("command " + std::to_string(wParam));
         switch (wParam) {
-        case 201: OpenDialog(window, "Entry", EntryDlgProc); return 0;
-        case 202: OpenDialog(window, "Stubborn", StubbornDlgProc); return 0;
-        case 40: OpenDialog(window, "Notice", NoticeDlgProc); return 0;
+        case 201:
+            OpenDialog(window, "Entry", EntryDlgProc);
+            return 0;
+        case 202:
+            OpenDialog(window, "Stubborn", StubbornDlgProc);
+            return 0;
+        case 40:
+            OpenDialog(window, "Notice", NoticeDlgProc);
+            return 0;
         case 112:
         case 116:
             CheckMenuItem(GetMenu(window), 112, wParam == 112 ? MF_CHECKED : MF_UNCHECKED);
             CheckMenuItem(GetMenu(window), 116, wParam == 116 ? MF_CHECKED : MF_UNCHECKED);
             return 0;
-        case 10: DestroyWindow(window); return 0;
-        default: return DefWindowProc(window, message, wParam, lParam);
+        case 10:
+            DestroyWindow(window);
+            return 0;
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
         }
     case WM_DESTROY:
         Log("destroy");
@@ -131,9 +142,9 @@ int DemoMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show) {
         wc.lpszClassName = "DemoClass";
         if (!RegisterClass(&wc)) return 0;
     }
-    HWND window = CreateWindow("DemoClass", "Layer Demo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, kDemoClientWidth, kDemoClientHeight, 0, 0, instance,
-                               nullptr);
+    HWND window =
+        CreateWindow("DemoClass", "Layer Demo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                     kDemoClientWidth, kDemoClientHeight, 0, 0, instance, nullptr);
     if (!window) return 0;
     Demo.mainWindow = window;
     ShowWindow(window, show);

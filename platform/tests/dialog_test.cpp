@@ -14,27 +14,21 @@ using namespace headless;
 
 namespace {
 
-bool Logged(const std::string& line) {
-    return std::find(Demo.log.begin(), Demo.log.end(), line) != Demo.log.end();
+HWND Entry() {
+    return FindWindowByCaption("Entry");
+}
+HWND EntryItem(int id) {
+    return GetDlgItem(Entry(), id);
 }
 
-HeadlessResult RunDemo(std::vector<Step> steps) {
-    ResetDemo();
-    HeadlessScript script;
-    script.maxIdlePolls = 20000;
-    script.steps = std::move(steps);
-    return RunHeadless(DemoMain, script);
+Step OpenEntry() {
+    return {AfterIdlePolls(1), ClickMenuItem("", "File", "Open Entry")};
 }
-
-HWND Entry() { return FindWindowByCaption("Entry"); }
-HWND EntryItem(int id) { return GetDlgItem(Entry(), id); }
-
-Step OpenEntry() { return {AfterIdlePolls(1), ClickMenuItem("", "File", "Open Entry")}; }
 
 } // namespace
 
 TEST(Dialog, FocusStartsOnTheFirstTabStopAndTabMoves) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         OpenEntry(),
         {WhenWindowOpen("Entry"), Call([] {
              EXPECT_EQ(GetFocus(), EntryItem(IDOK));
@@ -53,8 +47,8 @@ TEST(Dialog, FocusStartsOnTheFirstTabStopAndTabMoves) {
         {AfterIdlePolls(1), Call([] { EXPECT_EQ(GetFocus(), EntryItem(207)); })},
         {AfterIdlePolls(0), Key(VK_RETURN)}, // the default push button: IDOK
         {WhenWindowClosed("Entry"), Call([] {
-             EXPECT_TRUE(Logged("ok 42"));
-             EXPECT_TRUE(Logged("dialog Entry 1"));
+             EXPECT_TRUE(DemoLogged("ok 42"));
+             EXPECT_TRUE(DemoLogged("dialog Entry 1"));
              EXPECT_TRUE(IsWindowEnabled(Demo.mainWindow));
              EXPECT_EQ(GetActiveWindow(), Demo.mainWindow);
          })},
@@ -64,7 +58,7 @@ TEST(Dialog, FocusStartsOnTheFirstTabStopAndTabMoves) {
 }
 
 TEST(Dialog, EscapeCloseButtonAndCancelButtonSendIdCancel) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         OpenEntry(),
         {WhenWindowOpen("Entry"), Key(VK_ESCAPE)},
         {WhenWindowClosed("Entry"), ClickMenuItem("", "File", "Open Entry")},
@@ -75,21 +69,21 @@ TEST(Dialog, EscapeCloseButtonAndCancelButtonSendIdCancel) {
     });
     EXPECT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(std::count(Demo.log.begin(), Demo.log.end(), "cancel"), 3);
-    EXPECT_FALSE(Logged("ok 42"));
+    EXPECT_FALSE(DemoLogged("ok 42"));
 }
 
 TEST(Dialog, ClickingTheOkButtonSendsItsCommand) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         OpenEntry(),
         {WhenWindowOpen("Entry"), ClickControl("Entry", IDOK)},
         {WhenWindowClosed("Entry"), CloseWindow("")},
     });
     EXPECT_TRUE(r.ok()) << r.failure;
-    EXPECT_TRUE(Logged("ok 42"));
+    EXPECT_TRUE(DemoLogged("ok 42"));
 }
 
 TEST(Dialog, ADialogProcedureRefusingIdCancelStaysOpen) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         {AfterIdlePolls(1), ClickMenuItem("", "File", "Stubborn")},
         {WhenWindowOpen("Stubborn"), Key(VK_ESCAPE)},
         {AfterIdlePolls(0), CloseWindow("Stubborn")},
@@ -102,12 +96,12 @@ TEST(Dialog, ADialogProcedureRefusingIdCancelStaysOpen) {
         {WhenWindowClosed("Stubborn"), CloseWindow("")},
     });
     EXPECT_TRUE(r.ok()) << r.failure;
-    EXPECT_TRUE(Logged("continue"));
+    EXPECT_TRUE(DemoLogged("continue"));
 }
 
 TEST(Dialog, PaintRunsDuringADialogButTheIdleStepDoesNot) {
     long idle = 0, paints = 0;
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         OpenEntry(),
         {WhenWindowOpen("Entry"), Call([&] {
              idle = Demo.idleSteps;
@@ -128,7 +122,7 @@ TEST(Dialog, PaintRunsDuringADialogButTheIdleStepDoesNot) {
 }
 
 TEST(Dialog, NestedDialogsCountTheOwnersDisabling) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         OpenEntry(),
         {WhenWindowOpen("Entry"), Call([] {
              // A repaint during the dialog opens a notice, as a report does.
@@ -142,14 +136,14 @@ TEST(Dialog, NestedDialogsCountTheOwnersDisabling) {
          })},
         {AfterIdlePolls(0), Key(VK_ESCAPE)}, // to the notice, the innermost
         {WhenWindowClosed("Notice"), Call([] {
-             EXPECT_TRUE(Logged("notice cancel"));
-             EXPECT_FALSE(Logged("cancel"));
+             EXPECT_TRUE(DemoLogged("notice cancel"));
+             EXPECT_FALSE(DemoLogged("cancel"));
              EXPECT_FALSE(IsWindowEnabled(Demo.mainWindow)); // the entry dialog is still open
              EXPECT_EQ(GetActiveWindow(), Entry());
          })},
         {AfterIdlePolls(0), Key(VK_RETURN)}, // now to the entry dialog
         {WhenWindowClosed("Entry"), Call([] {
-             EXPECT_TRUE(Logged("ok 42"));
+             EXPECT_TRUE(DemoLogged("ok 42"));
              EXPECT_TRUE(IsWindowEnabled(Demo.mainWindow));
          })},
         {AfterIdlePolls(0), CloseWindow("")},
@@ -158,7 +152,7 @@ TEST(Dialog, NestedDialogsCountTheOwnersDisabling) {
 }
 
 TEST(Dialog, NoticeWithoutVisibleStyleIsShownWithItsIconAndWrappedText) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         {AfterIdlePolls(1), ClickMenuItem("", "Other", "About")},
         {WhenWindowOpen("Notice"), Call([] {
              HWND notice = FindWindowByCaption("Notice");
@@ -194,7 +188,7 @@ TEST(DialogUnits, BaseUnitsOfTheTwoFontsAndTheConversion) {
     platform::DialogBaseUnits(platform::DialogFont("System", 8), &bx, &by);
     EXPECT_EQ(bx, 8);
     EXPECT_EQ(by, 16);
-    EXPECT_EQ(platform::DialogUnitsToPixelsX(41, 6), 62);  // 61.5 rounds up
+    EXPECT_EQ(platform::DialogUnitsToPixelsX(41, 6), 62); // 61.5 rounds up
     EXPECT_EQ(platform::DialogUnitsToPixelsX(50, 6), 75);
     EXPECT_EQ(platform::DialogUnitsToPixelsY(64, 13), 104); // 104.0
     EXPECT_EQ(platform::DialogUnitsToPixelsY(14, 13), 23);  // 22.75
@@ -203,7 +197,7 @@ TEST(DialogUnits, BaseUnitsOfTheTwoFontsAndTheConversion) {
 }
 
 TEST(DialogUnits, TemplateGeometryInPixels) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         OpenEntry(),
         {WhenWindowOpen("Entry"), Call([] {
              RECT d, c, owner;

@@ -11,7 +11,9 @@ using namespace headless;
 
 namespace {
 
-HWND Edit() { return GetDlgItem(FindWindowByCaption("Entry"), 207); }
+HWND Edit() {
+    return GetDlgItem(FindWindowByCaption("Entry"), 207);
+}
 
 std::string Text() {
     char buffer[64];
@@ -19,7 +21,9 @@ std::string Text() {
     return buffer;
 }
 
-LPARAM Sel() { return SendMessage(Edit(), EM_GETSEL, 0, 0); }
+LPARAM Sel() {
+    return SendMessage(Edit(), EM_GETSEL, 0, 0);
+}
 
 HeadlessResult RunDemo(std::vector<Step> steps) {
     ResetDemo();
@@ -34,8 +38,12 @@ HeadlessResult RunDemo(std::vector<Step> steps) {
     return RunHeadless(DemoMain, script);
 }
 
-Step Check(std::function<void()> f) { return {AfterIdlePolls(1), Call(std::move(f))}; }
-Step Do(Action a) { return {AfterIdlePolls(0), std::move(a)}; }
+Step Check(std::function<void()> f) {
+    return {AfterIdlePolls(1), Call(std::move(f))};
+}
+Step Do(Action a) {
+    return {AfterIdlePolls(0), std::move(a)};
+}
 
 } // namespace
 

@@ -18,7 +18,9 @@ HDC ChartDc(HWND window, int w, int h) {
     return dc;
 }
 
-const TraceOp& LastOp() { return Trace().back(); }
+const TraceOp& LastOp() {
+    return Trace().back();
+}
 
 } // namespace
 
@@ -28,8 +30,8 @@ TEST(Mapping, ChartCornersAt800By600) {
     HDC dc = ChartDc(w, 800, 600);
     ClearTrace();
     TextOut(dc, 50, 850, "x", 1);
-    EXPECT_EQ(LastOp().rect.left, 40);  // 50 * 800 / 1000
-    EXPECT_EQ(LastOp().rect.top, 90);   // 600 - 850 * 600 / 1000
+    EXPECT_EQ(LastOp().rect.left, 40); // 50 * 800 / 1000
+    EXPECT_EQ(LastOp().rect.top, 90);  // 600 - 850 * 600 / 1000
     TextOut(dc, 75, 975, "x", 1);
     EXPECT_EQ(LastOp().rect.left, 60);
     EXPECT_EQ(LastOp().rect.top, 15);
@@ -156,9 +158,9 @@ TEST(Drawing, DefaultsAreBlackPenWhiteBrushOpaqueBlackText) {
     EXPECT_EQ(t.rect.top, 10);
     EXPECT_EQ(t.rect.right, 10 + 5 * 8); // the system font's 8-pixel cells
     EXPECT_EQ(t.rect.bottom, 10 + 16);
-    EXPECT_EQ(Pixel(w, 10, 10), RGB(255, 255, 255));             // opaque background
-    EXPECT_EQ(Pixel(w, 11, 15), RGB(0, 0, 0));                   // a glyph
-    EXPECT_EQ(Pixel(w, 10 + 5 * 8, 10), RGB(0, 0, 255));         // after the fifth character
+    EXPECT_EQ(Pixel(w, 10, 10), RGB(255, 255, 255));     // opaque background
+    EXPECT_EQ(Pixel(w, 11, 15), RGB(0, 0, 0));           // a glyph
+    EXPECT_EQ(Pixel(w, 10 + 5 * 8, 10), RGB(0, 0, 255)); // after the fifth character
     ReleaseDC(w, dc);
 }
 

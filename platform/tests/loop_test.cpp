@@ -130,8 +130,8 @@ TEST(MessageLoop, ResizeOfAnotherClassInvalidatesOnlyTheNewStrip) {
     wc.hbrBackground = GetStockObject(WHITE_BRUSH);
     wc.lpszClassName = "NoRedraw";
     RegisterClass(&wc);
-    HWND w = CreateWindow("NoRedraw", "NoRedraw", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1,
-                          nullptr);
+    HWND w =
+        CreateWindow("NoRedraw", "NoRedraw", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1, nullptr);
     ShowWindow(w, SW_SHOW);
     Drain();
     ClearTrace();

@@ -6,31 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 using namespace headless;
 
-namespace {
-
-bool Logged(const std::string& line) {
-    return std::find(Demo.log.begin(), Demo.log.end(), line) != Demo.log.end();
-}
-
-HeadlessResult RunDemo(std::vector<Step> steps) {
-    ResetDemo();
-    HeadlessScript script;
-    script.maxIdlePolls = 20000;
-    script.steps = std::move(steps);
-    return RunHeadless(DemoMain, script);
-}
-
-} // namespace
-
 TEST(Menu, MouseChoosesAnItemAndTheProgramMovesTheCheckMark) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         {AfterIdlePolls(2), ClickMenuItem("Layer Demo", "&Shape", "&Normal")},
         {AfterIdlePolls(2), Call([] {
-             EXPECT_TRUE(Logged("command 116"));
+             EXPECT_TRUE(DemoLogged("command 116"));
              HMENU menu = GetMenu(Demo.mainWindow);
              EXPECT_EQ(GetMenuState(menu, 116, MF_BYCOMMAND), MF_CHECKED);
              EXPECT_EQ(GetMenuState(menu, 112, MF_BYCOMMAND), 0);
@@ -44,13 +26,13 @@ TEST(Menu, MouseChoosesAnItemAndTheProgramMovesTheCheckMark) {
     });
     EXPECT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(Logged("command 10"));
+    EXPECT_TRUE(DemoLogged("command 10"));
 }
 
 TEST(Menu, InactiveAndGrayedItemsAreNeverChosenAndTheMenuLoopHasNoIdleStep) {
     long idleBefore = 0;
     uint64_t modalBefore = 0;
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         {AfterIdlePolls(2), ClickMenuItem("", "Shape", "------- Shapes")},
         {AfterIdlePolls(3), Call([&] {
              EXPECT_TRUE(IsMenuOpen()); // the click on the inactive item left it open
@@ -77,7 +59,7 @@ TEST(Menu, InactiveAndGrayedItemsAreNeverChosenAndTheMenuLoopHasNoIdleStep) {
 }
 
 TEST(Menu, ClickingOutsideClosesTheMenu) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         {AfterIdlePolls(1), ClickMenuTitle("", "&Other")},
         {AfterIdlePolls(1), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
         {AfterIdlePolls(0), Click("", 390, 290)},
@@ -88,7 +70,7 @@ TEST(Menu, ClickingOutsideClosesTheMenu) {
 }
 
 TEST(Menu, AltActivatesTheBarAndArrowsAndEnterChoose) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         {AfterIdlePolls(1), Key(VK_MENU)}, // Alt alone
         {AfterIdlePolls(1), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
         {AfterIdlePolls(0), Key(VK_RIGHT)}, // to "Shape"
@@ -99,7 +81,7 @@ TEST(Menu, AltActivatesTheBarAndArrowsAndEnterChoose) {
         {AfterIdlePolls(0), Key(VK_RETURN)},
         {AfterIdlePolls(2), Call([] {
              EXPECT_FALSE(IsMenuOpen());
-             EXPECT_TRUE(Logged("command 116"));
+             EXPECT_TRUE(DemoLogged("command 116"));
          })},
         {AfterIdlePolls(0), CloseWindow("")},
     });
@@ -107,11 +89,11 @@ TEST(Menu, AltActivatesTheBarAndArrowsAndEnterChoose) {
 }
 
 TEST(Menu, AltLetterOpensAPopUpAndTheItemMnemonicChooses) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         {AfterIdlePolls(1), Key('S', ModAlt)},
         {AfterIdlePolls(1), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
         {AfterIdlePolls(0), Key('N')},
-        {AfterIdlePolls(2), Call([] { EXPECT_TRUE(Logged("command 116")); })},
+        {AfterIdlePolls(2), Call([] { EXPECT_TRUE(DemoLogged("command 116")); })},
         {AfterIdlePolls(0), Key(VK_F10)},
         {AfterIdlePolls(1), Call([] { EXPECT_TRUE(IsMenuOpen()); })},
         {AfterIdlePolls(0), Key('O')}, // "Other" by its mnemonic
@@ -121,13 +103,13 @@ TEST(Menu, AltLetterOpensAPopUpAndTheItemMnemonicChooses) {
     });
     EXPECT_TRUE(r.ok()) << r.failure;
     EXPECT_TRUE(r.returned);
-    EXPECT_TRUE(Logged("command 40"));
-    EXPECT_TRUE(Logged("notice ok"));
+    EXPECT_TRUE(DemoLogged("command 40"));
+    EXPECT_TRUE(DemoLogged("notice ok"));
     EXPECT_EQ(Demo.log.back(), "destroy");
 }
 
 TEST(Menu, SlidingAcrossTitlesSwitchesThePopUp) {
-    HeadlessResult r = RunDemo({
+    HeadlessResult r = RunDemoScript({
         {AfterIdlePolls(1), ClickMenuTitle("", "File")},
         {AfterIdlePolls(1), Call([] {
              // Slide over to the "Shape" title without clicking.
@@ -137,13 +119,11 @@ TEST(Menu, SlidingAcrossTitlesSwitchesThePopUp) {
              int bar = MenuBarHeight(Demo.mainWindow);
              Inject(MouseMove("", (title.left + title.right) / 2, title.top + 4 - bar));
          })},
-        {AfterIdlePolls(1), Call([] {
-             EXPECT_EQ(platform::OpenMenuTitle(Demo.mainWindow), 1);
-         })},
+        {AfterIdlePolls(1), Call([] { EXPECT_EQ(platform::OpenMenuTitle(Demo.mainWindow), 1); })},
         {AfterIdlePolls(0), ClickMenuItem("", "Shape", "Uniform")},
         {AfterIdlePolls(2), Call([] { EXPECT_FALSE(IsMenuOpen()); })},
         {AfterIdlePolls(0), CloseWindow("")},
     });
     EXPECT_TRUE(r.ok()) << r.failure;
-    EXPECT_TRUE(Logged("command 112"));
+    EXPECT_TRUE(DemoLogged("command 112"));
 }

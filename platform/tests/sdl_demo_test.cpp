@@ -54,7 +54,7 @@ pid_t Spawn(const std::vector<std::string>& argv, int* stdoutFd, const std::stri
 }
 
 class Xvfb {
-public:
+  public:
     // Uses the display that is set, or starts Xvfb on a free one.
     bool Start(std::string* why) {
         const char* d = std::getenv("DISPLAY");
@@ -95,13 +95,13 @@ public:
     ~Xvfb() { Stop(); }
     const std::string& display() const { return display_; }
 
-private:
+  private:
     std::string display_;
     pid_t pid_ = -1;
 };
 
 class Demo {
-public:
+  public:
     explicit Demo(const std::string& display) : display_(display) {
         pid_ = Spawn({DEMO_PROGRAM}, &out_, display);
     }
@@ -160,7 +160,7 @@ public:
         return s;
     }
 
-private:
+  private:
     void Parse(const std::string& line) {
         std::istringstream in(line);
         std::string kind, name;

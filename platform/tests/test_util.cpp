@@ -1,5 +1,9 @@
 #include "test_util.h"
 
+#include <algorithm>
+
+#include "demo_program.h"
+
 Recorder Rec;
 
 namespace {
@@ -19,8 +23,8 @@ HWND MakeTestWindow(int width, int height, const char* menu) {
     wc.lpszMenuName = menu;
     wc.lpszClassName = menu ? "TestMenuClass" : "TestClass";
     RegisterClass(&wc);
-    HWND w = CreateWindow(wc.lpszClassName, "Test", WS_OVERLAPPEDWINDOW, 10, 10, width, height, 0, 0,
-                          1, nullptr);
+    HWND w = CreateWindow(wc.lpszClassName, "Test", WS_OVERLAPPEDWINDOW, 10, 10, width, height, 0,
+                          0, 1, nullptr);
     ShowWindow(w, SW_SHOW);
     return w;
 }
@@ -35,4 +39,16 @@ int Drain() {
         if (++n > 10000) break;
     }
     return n;
+}
+
+bool DemoLogged(const std::string& line) {
+    return std::find(Demo.log.begin(), Demo.log.end(), line) != Demo.log.end();
+}
+
+headless::HeadlessResult RunDemoScript(std::vector<headless::Step> steps) {
+    ResetDemo();
+    headless::HeadlessScript script;
+    script.maxIdlePolls = 20000;
+    script.steps = std::move(steps);
+    return headless::RunHeadless(DemoMain, script);
 }

@@ -25,3 +25,8 @@ extern Recorder Rec;
 HWND MakeTestWindow(int width = 800, int height = 600, const char* menu = nullptr);
 // Takes and dispatches messages until the queue is empty; returns how many.
 int Drain();
+
+// Whether the demo program recorded this line in its log.
+bool DemoLogged(const std::string& line);
+// Runs the demo program afresh under the headless backend with these steps.
+headless::HeadlessResult RunDemoScript(std::vector<headless::Step> steps);

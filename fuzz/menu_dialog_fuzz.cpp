@@ -26,6 +26,7 @@
 #include "headless.h"
 #include "main_window.h"
 #include "param_file.h"
+#include "program_reset.h"
 #include "report.h"
 #include "sim_state.h"
 #include "startup.h"
@@ -167,21 +168,9 @@ void CheckAll() {
     CheckParameters();
 }
 
-int64_t FixedClock() {
-    return 1767225600;
-}
-
 // The state a fresh process starts with.
 void ResetProcess() {
-    if (ResultsFile) std::fclose(ResultsFile);
-    ResultsFile = nullptr;
-    SimState = SimStateRecord{};
-    PrepareHook = DrawHook = ReportHook = nullptr;
-    ResultsNoticeHook = nullptr;
-    ClientWidth = ClientHeight = 0;
-    AppInstance = 0;
-    MainWindow = 0;
-    ClockSource = FixedClock;
+    ResetProgramState();
     LastWindows.clear();
     ::unlink(ResultsFileName);
     ::unlink(ParamFileName);

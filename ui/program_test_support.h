@@ -17,16 +17,10 @@
 #include "driver.h"
 #include "headless.h"
 #include "param_file.h"
+#include "program_reset.h"
 #include "report.h"
 #include "sim_state.h"
 #include "startup.h"
-
-// 2026-01-01 00:00:00 UTC, a Thursday.
-constexpr int64_t FixedTime = 1767225600;
-
-inline int64_t FixedClock() {
-    return FixedTime;
-}
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -38,11 +32,11 @@ class ProgramTest : public ::testing::Test {
         std::filesystem::current_path(dir_);
         ::setenv("TZ", "UTC0", 1);
         ::tzset();
-        ResetProcessState();
+        ResetProgramState();
     }
 
     void TearDown() override {
-        ResetProcessState();
+        ResetProgramState();
         std::filesystem::current_path(previousDir_);
         std::filesystem::remove_all(dir_);
     }
@@ -91,18 +85,6 @@ class ProgramTest : public ::testing::Test {
     std::filesystem::path dir_;
 
   private:
-    static void ResetProcessState() {
-        if (ResultsFile) std::fclose(ResultsFile);
-        ResultsFile = nullptr;
-        SimState = SimStateRecord{};
-        PrepareHook = DrawHook = ReportHook = nullptr;
-        ResultsNoticeHook = nullptr;
-        ClientWidth = ClientHeight = 0;
-        AppInstance = 0;
-        MainWindow = 0;
-        ClockSource = FixedClock;
-    }
-
     std::filesystem::path previousDir_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "param_file.h"
 #include "sim_state.h"
@@ -129,6 +130,34 @@ TEST_F(ParamFile, FailedFirstSaveLeavesNoEmptyFile) {
         EXPECT_FALSE(WriteParamFile());
     }
     EXPECT_FALSE(std::filesystem::exists(ParamFileName));
+}
+
+// A new file is written under a temporary name and renamed into place, and
+// still gets the permissions the user's umask gives a new file.
+TEST_F(ParamFile, FirstSaveMakesTheFileWithTheUmasksPermissions) {
+    namespace fs = std::filesystem;
+    const struct {
+        mode_t mask;
+        fs::perms want;
+    } cases[] = {
+        {022, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read},
+        {077, fs::perms::owner_read | fs::perms::owner_write},
+        {0, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write},
+    };
+    SimState.Params = SimParams{2, 3, 40, 5000, 1};
+    for (const auto& c : cases) {
+        fs::remove(ParamFileName);
+        const mode_t before = ::umask(c.mask);
+        const bool written = WriteParamFile();
+        ::umask(before);
+        ASSERT_TRUE(written) << std::oct << c.mask;
+        EXPECT_EQ(fs::status(ParamFileName).permissions(), c.want) << std::oct << c.mask;
+        ExpectValues(ReadBack(), {2, 3, 40, 5000, 1}, "umask");
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
+            << "a temporary file was left behind";
+    }
 }
 
 TEST_F(ParamFile, FullDeviceThroughALinkReportsFailure) {

@@ -2,10 +2,12 @@
 #include "safe_write.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -52,14 +54,36 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// Makes a new file beside `path` under a name no file has, with the
+// permissions a new file gets (0666 less the umask). Returns its descriptor,
+// or -1 with `name` empty.
+int CreateTemporary(const char* path, std::string& name) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%x-%x-%lx", static_cast<unsigned>(::getpid()),
+                      counter++, static_cast<unsigned long>(now.tv_nsec));
+        name = std::string(path) + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return -1;
+}
+
 // Writes the contents into a new temporary file beside `path` and renames it
-// over `path`. Returns 1 on success, 0 on a failed write (nothing changed),
-// -1 when no temporary file can be made there.
-int ReplaceThroughTemporary(const char* path, mode_t mode, const char* data, size_t size) {
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+// over `path`; `mode`, when given, becomes the new file's permissions.
+// Returns 1 on success, 0 on a failed write (nothing changed), -1 when no
+// temporary file can be made there.
+int ReplaceThroughTemporary(const char* path, const mode_t* mode, const char* data,
+                            size_t size) {
+    std::string temporary;
+    const int fd = CreateTemporary(path, temporary);
     if (fd < 0) return -1;
-    ::fchmod(fd, mode & 07777);
+    if (mode) ::fchmod(fd, *mode & 07777);
     if (!WriteSyncClose(fd, data, size) || ::rename(temporary.c_str(), path) != 0) {
         ::unlink(temporary.c_str());
         return 0;
@@ -75,19 +99,29 @@ int ReplaceThroughTemporary(const char* path, mode_t mode, const char* data, siz
 } // namespace
 
 bool ReplaceFileContents(const char* path, const char* data, size_t size) {
+    // A new file is made under the temporary name and appears whole. Made
+    // empty first and then replaced, a sync between the two would store an
+    // empty file, and a storage that tells changes by their time stamps (the
+    // web page's, to the millisecond) could miss the replacement made within
+    // the same millisecond and keep the empty file.
+    struct stat existing {};
+    if (::lstat(path, &existing) != 0) {
+        if (errno != ENOENT) return false;
+        return ReplaceThroughTemporary(path, nullptr, data, size) == 1;
+    }
+
     bool created = false;
     const int probe = OpenForWriting(path, created);
     if (probe < 0) return false;
     struct stat info {};
     const bool known = ::fstat(probe, &info) == 0;
     ::close(probe);
-    struct stat link {};
-    const bool isLink = ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode);
+    const bool isLink = S_ISLNK(existing.st_mode);
 
     // A link is written through, so that it keeps pointing where it did.
     int result = -1;
     if (known && S_ISREG(info.st_mode) && !isLink)
-        result = ReplaceThroughTemporary(path, info.st_mode, data, size);
+        result = ReplaceThroughTemporary(path, &info.st_mode, data, size);
     if (result == -1) {
         const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
         result = fd >= 0 && WriteSyncClose(fd, data, size) ? 1 : 0;

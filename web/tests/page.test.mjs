@@ -63,6 +63,13 @@ test('the shape is chosen from the menu by mouse and by keyboard, and its check 
 
 test('N typed into its dialog is saved, read back after a reload, and written to vorlex.par', async () => {
   const context = await session.newContext();
+  // The browser's storage learns of changed files by their time stamps, in
+  // milliseconds. A clock that moves once a minute puts all the test's writes
+  // in one of them, as a fast machine may: the first save must still last.
+  await context.addInitScript(() => {
+    const now = Date.now;
+    Date.now = () => Math.floor(now() / 60000) * 60000;
+  });
   const page = await openProgram(context, session.url);
 
   const menu = await openMenu(page, SAMPLE);

@@ -60,7 +60,7 @@ std::string DirectoryOf(const std::string& path) {
 int CreateTemporary(const char* path, std::string& name) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; attempt++) {
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, ".%x-%x-%lx", static_cast<unsigned>(::getpid()),
@@ -78,8 +78,7 @@ int CreateTemporary(const char* path, std::string& name) {
 // over `path`; `mode`, when given, becomes the new file's permissions.
 // Returns 1 on success, 0 on a failed write (nothing changed), -1 when no
 // temporary file can be made there.
-int ReplaceThroughTemporary(const char* path, const mode_t* mode, const char* data,
-                            size_t size) {
+int ReplaceThroughTemporary(const char* path, const mode_t* mode, const char* data, size_t size) {
     std::string temporary;
     const int fd = CreateTemporary(path, temporary);
     if (fd < 0) return -1;

@@ -9,9 +9,12 @@
 #   status 0 through File > Exit;
 # - it answers within a second: every dialog opens and closes within one,
 #   and with no dialog open the chart visibly changes within one;
-# - its resident memory grows by less than 1 MiB after the first minute (a
-#   third of the run for runs under three minutes), sampled every 15 s at
-#   one window size;
+# - its resident memory grows by less than 1 MiB once it is warm: after a
+#   warm-up that runs every menu command once and goes through the smallest
+#   and largest window sizes, then the first minute of random input (the
+#   first half in runs under two minutes); sampled at one window size every
+#   15 s (every 5 s in runs under three minutes, so that they too have a
+#   first and a last few samples to compare);
 # - vorlex.sav holds only whole reports, at least one for every "Results
 #   Saved..." notice that was seen.
 #
@@ -323,6 +326,23 @@ rss_at_full_size() {
   rss_kib
 }
 
+# Every menu command once, and the window at its smallest and largest: the
+# first of each fills the caches that the program, its fonts and the window
+# system keep from then on, which is growth that stops.
+warm_up() {
+  local entry caption
+  for entry in "${commands[@]}"; do
+    caption=${entry#*|}
+    # shellcheck disable=SC2086 # the keys are separate words
+    keys_to "$main" ${entry%%|*}
+    if [[ -n $caption ]]; then expect_dialog "$caption"; fi
+    answer_open_dialogs
+    actions=$((actions + 1))
+  done
+  resize 320 240
+  resize 1000 700
+}
+
 click_in_chart() {
   xdotool mousemove --window "$main" $((RANDOM % width)) $((30 + RANDOM % (height - 30))) click 1
 }
@@ -348,7 +368,9 @@ resize 1000 700
 mapfile -t titles < <(menu_titles)
 [[ ${#titles[@]} -eq 5 ]] || fail "found ${#titles[@]} menu titles, not 5"
 
-baseline_at=$(( seconds >= 180 ? 60 : seconds / 3 ))
+warm_up
+baseline_at=$(( seconds >= 120 ? 60 : seconds / 2 ))
+interval=$(( seconds >= 180 ? 15 : 5 ))
 baseline=
 peak=0
 first_rss=$(rss_kib)
@@ -376,7 +398,7 @@ while (( $(date +%s) < end )); do
     series+=" $rss"
     if [[ -z $baseline ]]; then baseline=$rss; fi
     if (( rss > peak )); then peak=$rss; fi
-    next_sample=$(( $(date +%s) + 15 ))
+    next_sample=$(( $(date +%s) + interval ))
   fi
 done
 answer_open_dialogs
@@ -417,6 +439,6 @@ echo "soak: ${seconds} s, seed $seed: $actions actions, $dialogs dialogs, $found
   "($reports notices seen);" \
   "resident memory ${first_rss} KiB at start, ${baseline} KiB at ${baseline_at} s, peak ${peak} KiB," \
   "lowest ${first_floor} KiB in the first three samples and ${last_floor} KiB in the last three" \
-  "(growth ${growth} KiB; samples every 15 s:${series})"
-(( growth < 1024 )) || fail "resident memory grew by $growth KiB after the first minute"
+  "(growth ${growth} KiB; samples every ${interval} s:${series})"
+(( growth < 1024 )) || fail "resident memory grew by $growth KiB after ${baseline_at} s"
 echo "soak: ok"

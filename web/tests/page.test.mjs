@@ -171,8 +171,11 @@ test('a repaint under an entry dialog that ends a run opens the report notice on
   const notice = frameSelector('Results Saved...');
   await menuKeys(page, 'S', 'N');
   await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+  // A hundred repaints end the run; a slow machine draws fewer frames and
+  // merges more of the changes, so the limit is one of time.
+  const end = Date.now() + 60000;
   for (let i = 0; !(await page.locator(notice).count()); i++) {
-    assert.ok(i < 400, 'a run ends under the dialog');
+    assert.ok(Date.now() < end, 'a run ends under the dialog');
     await page.setViewportSize({ width: 1000, height: 720 - (i % 2) * 8 });
     await page.waitForTimeout(10);
   }

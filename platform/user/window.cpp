@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -146,7 +147,12 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     if (wc->lpszMenuName) {
         if (IS_INTRESOURCE(wc->lpszMenuName)) {
             c->menuIsId = true;
-            c->menuName = "#" + std::to_string(reinterpret_cast<uintptr_t>(wc->lpszMenuName));
+            // Formatted whole: "#" + std::to_string(...) draws a false
+            // -Wrestrict from GCC 12 at -O3.
+            char name[32];
+            std::snprintf(name, sizeof name, "#%ju",
+                          static_cast<uintmax_t>(reinterpret_cast<uintptr_t>(wc->lpszMenuName)));
+            c->menuName = name;
         } else {
             c->menuName = wc->lpszMenuName;
         }

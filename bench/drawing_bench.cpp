@@ -62,7 +62,8 @@ void DrawChartOnce(HWND window, int frame) {
     TextOut(dc, 75, 975, "Distribution of Averages...        ", 35);
     TextOut(dc, 450, 975, middle, 45);
     TextOut(dc, 725, 975, right, 45);
-    static const char* labels[] = {"-5", "+5", "-4", "+4", "-3", "+3", "-2", "+2", "-1", "+1", " 0"};
+    static const char* labels[] = {"-5", "+5", "-4", "+4", "-3", "+3",
+                                   "-2", "+2", "-1", "+1", " 0"};
     static const int xs[] = {40, 920, 128, 832, 216, 744, 304, 656, 392, 568, 480};
     for (int j = 0; j < 11; ++j) TextOut(dc, xs[j], 50, labels[j], 2);
     ReleaseDC(window, dc);

@@ -7,7 +7,11 @@ namespace {
 Backend* g_backend = nullptr;
 }
 
-Backend* CurrentBackend() { return g_backend; }
-void SetBackend(Backend* backend) { g_backend = backend; }
+Backend* CurrentBackend() {
+    return g_backend;
+}
+void SetBackend(Backend* backend) {
+    g_backend = backend;
+}
 
 } // namespace platform

@@ -36,7 +36,8 @@ struct PixelRect {
 };
 
 struct FontSpec {
-    bool bold = false; // false: the sans face ("MS Sans Serif"); true: the bold sans face ("System")
+    bool bold =
+        false; // false: the sans face ("MS Sans Serif"); true: the bold sans face ("System")
     int pixelSize = 13;
     bool operator==(const FontSpec&) const = default;
 };
@@ -49,13 +50,17 @@ struct FontMetrics {
 using NativeWindow = uint32_t; // 0 is no window
 
 enum class EventKind {
-    MouseMove, MouseDown, MouseUp, // left button; x, y in the surface
-    KeyDown, KeyUp,                // key: virtual key as in winapi.h
-    Text,                          // text: characters typed (after the key's KeyDown)
-    Resize,                        // width, height: the new surface size
-    Expose,                        // part of the window was uncovered
-    Close,                         // the close button of the native window
-    FocusGained, FocusLost,
+    MouseMove,
+    MouseDown,
+    MouseUp, // left button; x, y in the surface
+    KeyDown,
+    KeyUp,  // key: virtual key as in winapi.h
+    Text,   // text: characters typed (after the key's KeyDown)
+    Resize, // width, height: the new surface size
+    Expose, // part of the window was uncovered
+    Close,  // the close button of the native window
+    FocusGained,
+    FocusLost,
 };
 
 constexpr unsigned KeyModShift = 1, KeyModCtrl = 2, KeyModAlt = 4;
@@ -72,7 +77,7 @@ struct Event {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Native top-level windows. `x`, `y` are a screen position, or INT16_MIN

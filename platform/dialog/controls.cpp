@@ -41,8 +41,7 @@ FontSpec ControlFont(const WindowRec* w) {
 
 void NotifyParent(WindowRec* w, WORD code) {
     if (w->parent)
-        SendMessage(w->parent, WM_COMMAND, static_cast<WPARAM>(w->id),
-                    MAKELPARAM(w->handle, code));
+        SendMessage(w->parent, WM_COMMAND, static_cast<WPARAM>(w->id), MAKELPARAM(w->handle, code));
 }
 
 // ---- Static ----------------------------------------------------------------------
@@ -52,7 +51,8 @@ std::vector<std::string> WrapLines(const FontSpec& font, const std::string& text
     size_t start = 0;
     while (start <= text.size()) {
         size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string para =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!para.empty() && para.back() == '\r') para.pop_back();
         // Greedy word wrap of one paragraph.
         std::string line;
@@ -139,7 +139,9 @@ void InvalidateButtons(HWND dialog) {
         if (WindowRec* b = Win(c); b && b->kind == ControlKind::Button) InvalidateAll(b, false);
 }
 
-void Click(WindowRec* w) { NotifyParent(w, BN_CLICKED); }
+void Click(WindowRec* w) {
+    NotifyParent(w, BN_CLICKED);
+}
 
 } // namespace
 
@@ -242,11 +244,19 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-int Inset(const WindowRec* w) { return (w->style & WS_BORDER) ? 3 : 1; }
-int InnerWidth(const WindowRec* w) { return std::max(1, w->width - 2 * Inset(w)); }
+int Inset(const WindowRec* w) {
+    return (w->style & WS_BORDER) ? 3 : 1;
+}
+int InnerWidth(const WindowRec* w) {
+    return std::max(1, w->width - 2 * Inset(w));
+}
 
-int SelStart(const EditState& e) { return std::min(e.caret, e.anchor); }
-int SelEnd(const EditState& e) { return std::max(e.caret, e.anchor); }
+int SelStart(const EditState& e) {
+    return std::min(e.caret, e.anchor);
+}
+int SelEnd(const EditState& e) {
+    return std::max(e.caret, e.anchor);
+}
 
 int XOf(const WindowRec* w, int pos) {
     return TextWidth(ControlFont(w), w->text.data(), pos);
@@ -267,8 +277,10 @@ int PosFromX(const WindowRec* w, int x) {
     int low = 0, high = static_cast<int>(w->text.size());
     while (low < high) { // the first position at or right of the target
         int mid = low + (high - low) / 2;
-        if (XOf(w, mid) < target) low = mid + 1;
-        else high = mid;
+        if (XOf(w, mid) < target)
+            low = mid + 1;
+        else
+            high = mid;
     }
     int best = low;
     if (low > 0 && target - XOf(w, low - 1) <= std::abs(XOf(w, low) - target)) best = low - 1;
@@ -289,7 +301,8 @@ bool ReplaceSelection(WindowRec* w, const std::string& with) {
     if (next.size() > MaxEditText && next.size() > w->text.size()) return false;
     if (!(w->style & ES_AUTOHSCROLL)) {
         FontSpec font = ControlFont(w);
-        if (TextWidth(font, next.data(), static_cast<int>(next.size())) > InnerWidth(w)) return false;
+        if (TextWidth(font, next.data(), static_cast<int>(next.size())) > InnerWidth(w))
+            return false;
     }
     if (next == w->text && with.empty() && a == b) return false;
     w->text = next;
@@ -403,8 +416,10 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case VK_HOME:
         case VK_END: {
             int pos = e.caret;
-            if (wParam == VK_HOME) pos = 0;
-            else if (wParam == VK_END) pos = n;
+            if (wParam == VK_HOME)
+                pos = 0;
+            else if (wParam == VK_END)
+                pos = n;
             else if (!shift && SelStart(e) != SelEnd(e))
                 pos = wParam == VK_LEFT ? SelStart(e) : SelEnd(e);
             else
@@ -424,8 +439,10 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case VK_INSERT:
-            if (ctrl) Copy(w);
-            else if (shift) changed = ReplaceSelection(w, ClipboardLine());
+            if (ctrl)
+                Copy(w);
+            else if (shift)
+                changed = ReplaceSelection(w, ClipboardLine());
             break;
         case 'C':
             if (ctrl) Copy(w);

@@ -29,7 +29,9 @@ int MulDivRound(int v, int base, int unit) {
     return p >= 0 ? (p + unit / 2) / unit : -((-p + unit / 2) / unit);
 }
 
-bool IsPushButton(const WindowRec* w) { return w && w->kind == ControlKind::Button; }
+bool IsPushButton(const WindowRec* w) {
+    return w && w->kind == ControlKind::Button;
+}
 
 std::vector<HWND> TabStops(WindowRec* dialog) {
     std::vector<HWND> stops;
@@ -51,22 +53,27 @@ HWND DefaultButton(WindowRec* dialog) {
 void FocusControl(HWND control, bool selectAll) {
     SetFocus(control);
     WindowRec* w = Win(control);
-    if (selectAll && w && w->kind == ControlKind::Edit) SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+    if (selectAll && w && w->kind == ControlKind::Edit)
+        SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
 }
 
 void ActivateWindow(WindowRec* w) {
     if (!w) return;
     L().active = w->handle;
     HWND f = w->lastFocus && Win(w->lastFocus) && TopLevelOf(w->lastFocus) == w ? w->lastFocus
-                                                                               : w->handle;
+                                                                                : w->handle;
     SetFocus(f);
     if (CurrentBackend() && w->native) CurrentBackend()->Activate(w->native);
 }
 
 } // namespace
 
-int DialogUnitsToPixelsX(int dlu, int baseX) { return MulDivRound(dlu, baseX, 4); }
-int DialogUnitsToPixelsY(int dlu, int baseY) { return MulDivRound(dlu, baseY, 8); }
+int DialogUnitsToPixelsX(int dlu, int baseX) {
+    return MulDivRound(dlu, baseX, 4);
+}
+int DialogUnitsToPixelsY(int dlu, int baseY) {
+    return MulDivRound(dlu, baseY, 8);
+}
 
 void DialogBaseUnits(const FontSpec& font, int* baseX, int* baseY) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -137,7 +144,9 @@ LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 using namespace platform;
 
-DLGPROC MakeProcInstance(DLGPROC procedure, HINSTANCE) { return procedure; }
+DLGPROC MakeProcInstance(DLGPROC procedure, HINSTANCE) {
+    return procedure;
+}
 void FreeProcInstance(DLGPROC) {}
 
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure) {
@@ -161,8 +170,9 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
         y += ownerRec->y + ownerRec->menuBarHeight;
     }
     DWORD style = (t->Style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
-    HWND dialog = CreateWindow("#32770", t->Caption ? t->Caption : "", style, x, y, px(t->Width),
-                               py(t->Height), ownerRec ? ownerRec->handle : 0, 0, instance, nullptr);
+    HWND dialog =
+        CreateWindow("#32770", t->Caption ? t->Caption : "", style, x, y, px(t->Width),
+                     py(t->Height), ownerRec ? ownerRec->handle : 0, 0, instance, nullptr);
     WindowRec* d = Win(dialog);
     if (!d) return -1;
     d->kind = ControlKind::Dialog;

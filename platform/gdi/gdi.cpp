@@ -42,7 +42,7 @@ struct DcRec {
     bool used = false;
     HWND window = 0;
     bool paint = false;
-    PixelRect clip;  // surface coordinates
+    PixelRect clip;               // surface coordinates
     int originX = 0, originY = 0; // client origin in the surface
     int mode = MM_TEXT;
     int windowOrgX = 0, windowOrgY = 0, windowExtX = 1, windowExtY = 1;
@@ -160,7 +160,9 @@ const FontSpec& DcFont(const DcRec& d) {
     return f ? f->font : kSystemFont;
 }
 
-WindowRec* DcTop(const DcRec& d) { return TopLevelOf(d.window); }
+WindowRec* DcTop(const DcRec& d) {
+    return TopLevelOf(d.window);
+}
 
 PixelRect ToClient(const DcRec& d, PixelRect r) {
     r.left -= d.originX;
@@ -182,7 +184,9 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
     return r;
 }
 
-bool IsEmpty(const PixelRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool IsEmpty(const PixelRect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 void FillSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb) {
     r = Intersect(Intersect(r, clip), PixelRect{0, 0, s.width, s.height});
@@ -217,7 +221,9 @@ void DottedFrame(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb) {
     }
 }
 
-FontMetrics Metrics(const FontSpec& font) { return CurrentBackend()->GetFontMetrics(font); }
+FontMetrics Metrics(const FontSpec& font) {
+    return CurrentBackend()->GetFontMetrics(font);
+}
 
 int TextWidth(const FontSpec& font, const char* text, int count) {
     if (count <= 0) return 0;
@@ -427,10 +433,20 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     if (!d || !o) return 0;
     HGDIOBJ old = 0;
     switch (o->type) {
-    case GdiObject::Pen: old = d->pen; d->pen = object; break;
-    case GdiObject::Brush: old = d->brush; d->brush = object; break;
-    case GdiObject::Font: old = d->font; d->font = object; break;
-    default: break;
+    case GdiObject::Pen:
+        old = d->pen;
+        d->pen = object;
+        break;
+    case GdiObject::Brush:
+        old = d->brush;
+        d->brush = object;
+        break;
+    case GdiObject::Font:
+        old = d->font;
+        d->font = object;
+        break;
+    default:
+        break;
     }
     return old;
 }
@@ -465,8 +481,15 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
         if (penWidth > 0) FrameSurface(top_->surface, d->clip, r, ToPixel(pen->color), penWidth);
         MarkDirty(top_);
     }
-    Trace().Add({1, d->window, ToClient(*d, r), pen ? pen->color : 0, penWidth,
-                 filled ? brush->color : 0, filled, 0, {}});
+    Trace().Add({1,
+                 d->window,
+                 ToClient(*d, r),
+                 pen ? pen->color : 0,
+                 penWidth,
+                 filled ? brush->color : 0,
+                 filled,
+                 0,
+                 {}});
     return TRUE;
 }
 

@@ -17,9 +17,9 @@ void AddUpdate(WindowRec* w, PixelRect r, bool erase) {
     r = Intersect(r, PixelRect{0, 0, w->width, w->height});
     if (IsEmpty(r)) return;
     if (w->hasUpdate) {
-        w->update = PixelRect{std::min(w->update.left, r.left), std::min(w->update.top, r.top),
-                              std::max(w->update.right, r.right),
-                              std::max(w->update.bottom, r.bottom)};
+        w->update =
+            PixelRect{std::min(w->update.left, r.left), std::min(w->update.top, r.top),
+                      std::max(w->update.right, r.right), std::max(w->update.bottom, r.bottom)};
     } else {
         w->update = r;
         w->hasUpdate = true;

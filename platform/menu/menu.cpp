@@ -22,7 +22,9 @@ namespace platform {
 
 namespace {
 
-std::vector<std::unique_ptr<MenuRec>>& Menus() { return L().menus; }
+std::vector<std::unique_ptr<MenuRec>>& Menus() {
+    return L().menus;
+}
 
 MenuOverlay g_overlay;
 bool g_overlayShown = false;
@@ -97,8 +99,12 @@ bool Selectable(const MenuItemRec& item) {
     return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
 }
 
-int BarHeight() { return Metrics(kSystemFont).height + 6; }
-int ItemHeight() { return Metrics(kSystemFont).height + 4; }
+int BarHeight() {
+    return Metrics(kSystemFont).height + 6;
+}
+int ItemHeight() {
+    return Metrics(kSystemFont).height + 4;
+}
 
 // Title rectangles of the bar, in surface coordinates.
 std::vector<PixelRect> TitleRects(HMENU bar) {
@@ -145,10 +151,9 @@ PopupLayout LayoutPopup(WindowRec* top, HMENU bar, int title) {
 
 void DrawCheck(Surface& s, const PixelRect& clip, int x, int y, uint32_t rgb) {
     // A tick in a 9 x 7 box.
-    static const int pts[][2] = {{0, 3}, {1, 4}, {2, 5}, {3, 6}, {4, 5}, {5, 4},
-                                 {6, 3}, {7, 2}, {8, 1}, {9, 0}};
-    for (auto& p : pts)
-        FillSurface(s, clip, {x + p[0], y + p[1], x + p[0] + 1, y + p[1] + 2}, rgb);
+    static const int pts[][2] = {{0, 3}, {1, 4}, {2, 5}, {3, 6}, {4, 5},
+                                 {5, 4}, {6, 3}, {7, 2}, {8, 1}, {9, 0}};
+    for (auto& p : pts) FillSurface(s, clip, {x + p[0], y + p[1], x + p[0] + 1, y + p[1] + 2}, rgb);
 }
 
 struct MenuLoop {
@@ -370,7 +375,8 @@ UINT RunLoop(MenuLoop& s) {
             if (s.open) {
                 MenuRec* pop = PopupOf(s);
                 for (size_t i = 0; i < pop->items.size(); ++i)
-                    if (!(pop->items[i].flags & MF_SEPARATOR) && Mnemonic(pop->items[i].text) == ch) {
+                    if (!(pop->items[i].flags & MF_SEPARATOR) &&
+                        Mnemonic(pop->items[i].text) == ch) {
                         if (Selectable(pop->items[i])) {
                             chosen = pop->items[i].id;
                             done = true;
@@ -426,7 +432,9 @@ void ResetMenuTables() {
     g_overlay = MenuOverlay{};
 }
 
-int MenuBarHeightFor(HMENU menu) { return MenuOf(menu) ? BarHeight() : 0; }
+int MenuBarHeightFor(HMENU menu) {
+    return MenuOf(menu) ? BarHeight() : 0;
+}
 
 void DrawMenuBar(WindowRec* top, int highlighted) {
     if (!top || !top->menu || top->menuBarHeight <= 0) return;
@@ -517,7 +525,9 @@ int OpenMenuTitle(HWND window) {
     return g_loop && g_loop->window == window && g_loop->open ? g_loop->title : -1;
 }
 
-const MenuOverlay* CurrentMenuOverlay() { return g_overlayShown ? &g_overlay : nullptr; }
+const MenuOverlay* CurrentMenuOverlay() {
+    return g_overlayShown ? &g_overlay : nullptr;
+}
 
 } // namespace platform
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 
 struct MenuItemResource {
-    const char* Text;               // with '&' before the mnemonic letter; null for a separator
-    uint16_t Id;                    // command identifier; 0 for pop-ups and separators
-    uint16_t Flags;                 // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_POPUP, MF_SEPARATOR
-    const MenuItemResource* Items;  // the pop-up's items, or null
+    const char* Text;              // with '&' before the mnemonic letter; null for a separator
+    uint16_t Id;                   // command identifier; 0 for pop-ups and separators
+    uint16_t Flags;                // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_POPUP, MF_SEPARATOR
+    const MenuItemResource* Items; // the pop-up's items, or null
     int ItemCount;
 };
 
@@ -45,10 +45,10 @@ struct DialogResource {
 struct IconResource {
     const char* Name;
     int16_t Width, Height;
-    const uint32_t* Palette;  // 0x00RRGGBB entries
+    const uint32_t* Palette; // 0x00RRGGBB entries
     int PaletteSize;
-    const uint8_t* Pixels;    // Width*Height palette indices, top row first
-    const uint8_t* Mask;      // Width*Height bytes, 1 where the pixel is transparent
+    const uint8_t* Pixels; // Width*Height palette indices, top row first
+    const uint8_t* Mask;   // Width*Height bytes, 1 where the pixel is transparent
 };
 
 struct ResourceTable {

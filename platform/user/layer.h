@@ -18,7 +18,7 @@ namespace platform {
 
 // ---- Colours and fonts of the layer's own drawing ---------------------------
 
-constexpr uint32_t kFaceColor = 0xC0C0C0;     // dialog and button face
+constexpr uint32_t kFaceColor = 0xC0C0C0; // dialog and button face
 constexpr uint32_t kShadowColor = 0x808080;
 constexpr uint32_t kHighlightColor = 0x000080; // selected menu item, selected text
 constexpr uint32_t kGrayTextColor = 0x808080;

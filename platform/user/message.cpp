@@ -57,7 +57,7 @@ WindowRec* ChildAt(WindowRec* w, int x, int y) {
 
 void MouseEvent(WindowRec* top, const Event& e) {
     Layer& l = L();
-    UINT message = e.kind == EventKind::MouseMove  ? WM_MOUSEMOVE
+    UINT message = e.kind == EventKind::MouseMove   ? WM_MOUSEMOVE
                    : e.kind == EventKind::MouseDown ? WM_LBUTTONDOWN
                                                     : WM_LBUTTONUP;
     if (e.kind == EventKind::MouseDown) l.buttonDown = true;
@@ -172,8 +172,7 @@ void HandleEvent(const Event& e) {
     case EventKind::FocusGained:
         if (InputAllowed(top)) {
             l.active = top->handle;
-            HWND f = top->lastFocus && Win(top->lastFocus) &&
-                             TopLevelOf(top->lastFocus) == top
+            HWND f = top->lastFocus && Win(top->lastFocus) && TopLevelOf(top->lastFocus) == top
                          ? top->lastFocus
                          : top->handle;
             if (l.focus != f) SetFocus(f);
@@ -245,7 +244,9 @@ void PresentDue() {
     }
 }
 
-bool QuitPending() { return L().quitPosted; }
+bool QuitPending() {
+    return L().quitPosted;
+}
 
 bool ModalNextMessage(MSG* message) {
     Layer& l = L();
@@ -338,11 +339,20 @@ BOOL TranslateMessage(const MSG* message) {
             return TRUE;
         }
         switch (vk) {
-        case VK_BACK: postFront(WM_CHAR, 8); return TRUE;
-        case VK_TAB: postFront(WM_CHAR, 9); return TRUE;
-        case VK_RETURN: postFront(WM_CHAR, 13); return TRUE;
-        case VK_ESCAPE: postFront(WM_CHAR, 27); return TRUE;
-        default: return FALSE;
+        case VK_BACK:
+            postFront(WM_CHAR, 8);
+            return TRUE;
+        case VK_TAB:
+            postFront(WM_CHAR, 9);
+            return TRUE;
+        case VK_RETURN:
+            postFront(WM_CHAR, 13);
+            return TRUE;
+        case VK_ESCAPE:
+            postFront(WM_CHAR, 27);
+            return TRUE;
+        default:
+            return FALSE;
         }
     }
     if (message->message == WM_SYSKEYDOWN && (message->lParam & (1 << 29))) {

@@ -47,7 +47,9 @@ WindowRec* Win(HWND window) {
     return ws[window - 1].get();
 }
 
-bool IsTopLevel(const WindowRec* w) { return (w->style & WS_CHILD) == 0; }
+bool IsTopLevel(const WindowRec* w) {
+    return (w->style & WS_CHILD) == 0;
+}
 
 WindowRec* TopLevelOf(HWND window) {
     WindowRec* w = Win(window);
@@ -100,7 +102,9 @@ const WindowClassRec* FindClass(const char* name) {
     return nullptr;
 }
 
-HBRUSH ClassBackground(const WindowRec* w) { return w->cls ? w->cls->background : 0; }
+HBRUSH ClassBackground(const WindowRec* w) {
+    return w->cls ? w->cls->background : 0;
+}
 
 const IconResource* IconOf(HICON icon) {
     if (icon < kIconBase) return nullptr;
@@ -329,7 +333,9 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return Win(window) ? TRUE : FALSE; }
+BOOL IsWindow(HWND window) {
+    return Win(window) ? TRUE : FALSE;
+}
 
 BOOL IsWindowVisible(HWND window) {
     WindowRec* w = Win(window);
@@ -341,7 +347,10 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (!w) return FALSE;
     BOOL wasDisabled = IsWindowEnabled(window) ? FALSE : TRUE;
     w->explicitlyDisabled = !enable;
-    if (enable) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
+    if (enable)
+        w->style &= ~WS_DISABLED;
+    else
+        w->style |= WS_DISABLED;
     if (!enable && L().focus && IsDescendant(L().focus, window)) L().focus = 0;
     if ((wasDisabled != 0) == (enable != 0)) {
         SendMessage(window, WM_ENABLE, enable ? 1 : 0, 0);
@@ -372,8 +381,12 @@ HWND SetFocus(HWND window) {
     return old;
 }
 
-HWND GetFocus() { return Win(L().focus) ? L().focus : 0; }
-HWND GetActiveWindow() { return Win(L().active) ? L().active : 0; }
+HWND GetFocus() {
+    return Win(L().focus) ? L().focus : 0;
+}
+HWND GetActiveWindow() {
+    return Win(L().active) ? L().active : 0;
+}
 
 HWND SetCapture(HWND window) {
     HWND old = L().capture;
@@ -381,7 +394,9 @@ HWND SetCapture(HWND window) {
     return old;
 }
 
-void ReleaseCapture() { L().capture = 0; }
+void ReleaseCapture() {
+    L().capture = 0;
+}
 
 BOOL GetClientRect(HWND window, RECT* rect) {
     WindowRec* w = Win(window);

@@ -22,7 +22,7 @@ namespace platform {
 namespace {
 
 class HeadlessBackend final : public Backend {
-public:
+  public:
     struct Native {
         std::string caption;
         int x = 0, y = 0, width = 0, height = 0;
@@ -114,7 +114,7 @@ public:
         }
     }
 
-private:
+  private:
     Native* Get(NativeWindow w) {
         return w >= 1 && w <= windows_.size() ? &windows_[w - 1] : nullptr;
     }
@@ -157,10 +157,14 @@ RunState* g_run = nullptr;
 
 std::string Describe(const Condition& c) {
     switch (c.kind) {
-    case Condition::Kind::IdlePolls: return "AfterIdlePolls(" + std::to_string(c.count) + ")";
-    case Condition::Kind::WindowOpen: return "WhenWindowOpen(\"" + c.caption + "\")";
-    case Condition::Kind::WindowClosed: return "WhenWindowClosed(\"" + c.caption + "\")";
-    case Condition::Kind::Predicate: return "When(predicate)";
+    case Condition::Kind::IdlePolls:
+        return "AfterIdlePolls(" + std::to_string(c.count) + ")";
+    case Condition::Kind::WindowOpen:
+        return "WhenWindowOpen(\"" + c.caption + "\")";
+    case Condition::Kind::WindowClosed:
+        return "WhenWindowClosed(\"" + c.caption + "\")";
+    case Condition::Kind::Predicate:
+        return "When(predicate)";
     }
     return "?";
 }
@@ -231,11 +235,13 @@ char KeyChar(WPARAM vk, unsigned mods) {
 void Perform(const Action& a) {
     using K = Action::Kind;
     switch (a.kind) {
-    case K::Nothing: return;
+    case K::Nothing:
+        return;
     case K::Call:
         if (a.call) a.call();
         return;
-    default: break;
+    default:
+        break;
     }
     if (a.kind == K::Key || a.kind == K::KeyDown || a.kind == K::KeyUp || a.kind == K::Text) {
         WindowRec* top = Target("");
@@ -244,10 +250,15 @@ void Perform(const Action& a) {
             for (char ch : a.text) {
                 WPARAM vk = 0;
                 unsigned mods = 0;
-                if (ch >= 'a' && ch <= 'z') vk = ch - 'a' + 'A';
-                else if (ch >= 'A' && ch <= 'Z') { vk = ch; mods = ModShift; }
-                else if (ch >= '0' && ch <= '9') vk = ch;
-                else if (ch == ' ') vk = VK_SPACE;
+                if (ch >= 'a' && ch <= 'z')
+                    vk = ch - 'a' + 'A';
+                else if (ch >= 'A' && ch <= 'Z') {
+                    vk = ch;
+                    mods = ModShift;
+                } else if (ch >= '0' && ch <= '9')
+                    vk = ch;
+                else if (ch == ' ')
+                    vk = VK_SPACE;
                 if (vk) PushKey(n, EventKind::KeyDown, vk, mods);
                 PushText(n, ch, 0);
                 if (vk) PushKey(n, EventKind::KeyUp, vk, mods);
@@ -264,10 +275,18 @@ void Perform(const Action& a) {
     WindowRec* top = Target(a.window);
     int sx = a.x, sy = a.y + top->menuBarHeight;
     switch (a.kind) {
-    case K::MouseMove: PushMouse(top, EventKind::MouseMove, sx, sy, BackendMods(a.modifiers)); break;
-    case K::MouseDown: PushMouse(top, EventKind::MouseDown, sx, sy, BackendMods(a.modifiers)); break;
-    case K::MouseUp: PushMouse(top, EventKind::MouseUp, sx, sy, BackendMods(a.modifiers)); break;
-    case K::Click: PushClick(top, sx, sy, BackendMods(a.modifiers)); break;
+    case K::MouseMove:
+        PushMouse(top, EventKind::MouseMove, sx, sy, BackendMods(a.modifiers));
+        break;
+    case K::MouseDown:
+        PushMouse(top, EventKind::MouseDown, sx, sy, BackendMods(a.modifiers));
+        break;
+    case K::MouseUp:
+        PushMouse(top, EventKind::MouseUp, sx, sy, BackendMods(a.modifiers));
+        break;
+    case K::Click:
+        PushClick(top, sx, sy, BackendMods(a.modifiers));
+        break;
     case K::DoubleClick:
         PushClick(top, sx, sy, 0);
         PushClick(top, sx, sy, 0);
@@ -298,7 +317,9 @@ void Perform(const Action& a) {
         PushClick(top, ox + c->width / 2, oy + c->height / 2, 0);
         break;
     }
-    case K::CloseWindow: TheBackend().Push(MakeEvent(EventKind::Close, top->native)); break;
+    case K::CloseWindow:
+        TheBackend().Push(MakeEvent(EventKind::Close, top->native));
+        break;
     case K::ResizeWindow: {
         Event e = MakeEvent(EventKind::Resize, top->native);
         e.width = a.x;
@@ -307,12 +328,15 @@ void Perform(const Action& a) {
         TheBackend().Push(e);
         break;
     }
-    case K::Expose: TheBackend().Push(MakeEvent(EventKind::Expose, top->native)); break;
+    case K::Expose:
+        TheBackend().Push(MakeEvent(EventKind::Expose, top->native));
+        break;
     case K::Activate:
         TheBackend().SetActive(top->native);
         TheBackend().Push(MakeEvent(EventKind::FocusGained, top->native));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -341,10 +365,18 @@ void IdleHook(bool) {
     const Step& step = s.steps[r.next];
     bool act = false;
     switch (step.when.kind) {
-    case Condition::Kind::IdlePolls: act = r.sinceStep >= step.when.count; break;
-    case Condition::Kind::WindowOpen: act = FindWindowByCaption(step.when.caption) != 0; break;
-    case Condition::Kind::WindowClosed: act = FindWindowByCaption(step.when.caption) == 0; break;
-    case Condition::Kind::Predicate: act = step.when.predicate && step.when.predicate(); break;
+    case Condition::Kind::IdlePolls:
+        act = r.sinceStep >= step.when.count;
+        break;
+    case Condition::Kind::WindowOpen:
+        act = FindWindowByCaption(step.when.caption) != 0;
+        break;
+    case Condition::Kind::WindowClosed:
+        act = FindWindowByCaption(step.when.caption) == 0;
+        break;
+    case Condition::Kind::Predicate:
+        act = step.when.predicate && step.when.predicate();
+        break;
     }
     if (!act) {
         ++r.sinceStep;
@@ -404,15 +436,21 @@ Action Make(Action::Kind k, const std::string& window, int x = 0, int y = 0, uns
 }
 } // namespace
 
-Action MouseMove(const std::string& w, int x, int y) { return Make(Action::Kind::MouseMove, w, x, y); }
+Action MouseMove(const std::string& w, int x, int y) {
+    return Make(Action::Kind::MouseMove, w, x, y);
+}
 Action MouseDown(const std::string& w, int x, int y, unsigned m) {
     return Make(Action::Kind::MouseDown, w, x, y, m);
 }
 Action MouseUp(const std::string& w, int x, int y, unsigned m) {
     return Make(Action::Kind::MouseUp, w, x, y, m);
 }
-Action Click(const std::string& w, int x, int y, unsigned m) { return Make(Action::Kind::Click, w, x, y, m); }
-Action DoubleClick(const std::string& w, int x, int y) { return Make(Action::Kind::DoubleClick, w, x, y); }
+Action Click(const std::string& w, int x, int y, unsigned m) {
+    return Make(Action::Kind::Click, w, x, y, m);
+}
+Action DoubleClick(const std::string& w, int x, int y) {
+    return Make(Action::Kind::DoubleClick, w, x, y);
+}
 Action ClickMenuTitle(const std::string& w, const std::string& title) {
     Action a = Make(Action::Kind::ClickMenuTitle, w);
     a.text = title;
@@ -449,12 +487,18 @@ Action TypeText(const std::string& text) {
     a.text = text;
     return a;
 }
-Action CloseWindow(const std::string& w) { return Make(Action::Kind::CloseWindow, w); }
+Action CloseWindow(const std::string& w) {
+    return Make(Action::Kind::CloseWindow, w);
+}
 Action ResizeWindow(const std::string& w, int width, int height) {
     return Make(Action::Kind::ResizeWindow, w, width, height);
 }
-Action Expose(const std::string& w) { return Make(Action::Kind::Expose, w); }
-Action Activate(const std::string& w) { return Make(Action::Kind::Activate, w); }
+Action Expose(const std::string& w) {
+    return Make(Action::Kind::Expose, w);
+}
+Action Activate(const std::string& w) {
+    return Make(Action::Kind::Activate, w);
+}
 Action Call(std::function<void()> f) {
     Action a;
     a.kind = Action::Kind::Call;
@@ -500,10 +544,16 @@ Session::Session(const SessionOptions& o) {
     Install(o.startTimeMs, o.refreshRate, o.trace, o.traceLimit);
 }
 
-Session::~Session() { ResetLayerTables(); }
+Session::~Session() {
+    ResetLayerTables();
+}
 
-void Inject(const Action& action) { Perform(action); }
-void AdvanceClock(uint64_t ms) { TheBackend().Advance(ms); }
+void Inject(const Action& action) {
+    Perform(action);
+}
+void AdvanceClock(uint64_t ms) {
+    TheBackend().Advance(ms);
+}
 
 void ResetLayer() {
     if (CurrentBackend() == nullptr) SetBackend(&TheBackend());
@@ -534,8 +584,12 @@ std::vector<std::string> OpenWindowCaptions() {
     return out;
 }
 
-HWND ActiveWindow() { return GetActiveWindow(); }
-bool IsMenuOpen() { return L().menuLoopDepth > 0; }
+HWND ActiveWindow() {
+    return GetActiveWindow();
+}
+bool IsMenuOpen() {
+    return L().menuLoopDepth > 0;
+}
 
 COLORREF SurfacePixel(HWND topLevel, int x, int y) {
     WindowRec* t = TopLevelOf(topLevel);
@@ -579,7 +633,7 @@ const std::vector<TraceOp>& Trace() {
     ops.clear();
     for (const TraceRecord& r : platform::Trace().records) {
         TraceOp op;
-        op.kind = r.kind == 0 ? TraceOp::Kind::Erase
+        op.kind = r.kind == 0   ? TraceOp::Kind::Erase
                   : r.kind == 1 ? TraceOp::Kind::Rectangle
                                 : TraceOp::Kind::Text;
         op.window = r.window;
@@ -596,10 +650,20 @@ const std::vector<TraceOp>& Trace() {
     return ops;
 }
 
-void ClearTrace() { platform::Trace().records.clear(); }
-uint64_t TraceCount() { return platform::Trace().count; }
-uint64_t IdlePolls() { return L().idlePolls; }
-uint64_t ModalPolls() { return L().modalPolls; }
-uint64_t Presents() { return L().presents; }
+void ClearTrace() {
+    platform::Trace().records.clear();
+}
+uint64_t TraceCount() {
+    return platform::Trace().count;
+}
+uint64_t IdlePolls() {
+    return L().idlePolls;
+}
+uint64_t ModalPolls() {
+    return L().modalPolls;
+}
+uint64_t Presents() {
+    return L().presents;
+}
 
 } // namespace headless

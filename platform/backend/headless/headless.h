@@ -71,8 +71,8 @@ namespace headless {
 struct Condition {
     enum class Kind { IdlePolls, WindowOpen, WindowClosed, Predicate };
     Kind kind = Kind::IdlePolls;
-    uint64_t count = 0;        // IdlePolls: idle polls to let pass after the previous step acted
-    std::string caption;       // WindowOpen / WindowClosed: exact caption of a top-level window
+    uint64_t count = 0;  // IdlePolls: idle polls to let pass after the previous step acted
+    std::string caption; // WindowOpen / WindowClosed: exact caption of a top-level window
     std::function<bool()> predicate; // Predicate: tested at each idle poll
 };
 
@@ -93,20 +93,33 @@ enum : unsigned { ModNone = 0, ModShift = 1, ModCtrl = 2, ModAlt = 4 };
 
 struct Action {
     enum class Kind {
-        MouseMove, MouseDown, MouseUp, Click, DoubleClick,
-        ClickMenuTitle, ClickMenuItem, ClickControl,
-        KeyDown, KeyUp, Key, Text,
-        CloseWindow, ResizeWindow, Expose, Activate,
-        Call, Nothing
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        Click,
+        DoubleClick,
+        ClickMenuTitle,
+        ClickMenuItem,
+        ClickControl,
+        KeyDown,
+        KeyUp,
+        Key,
+        Text,
+        CloseWindow,
+        ResizeWindow,
+        Expose,
+        Activate,
+        Call,
+        Nothing
     };
     Kind kind = Kind::Nothing;
-    std::string window;        // target top-level window by caption; "" = the active window
-    int x = 0, y = 0;          // client coordinates; ResizeWindow: the new client width, height
+    std::string window; // target top-level window by caption; "" = the active window
+    int x = 0, y = 0;   // client coordinates; ResizeWindow: the new client width, height
     unsigned modifiers = ModNone;
-    WPARAM key = 0;            // virtual key for Key, KeyDown, KeyUp
-    std::string text;          // Text: characters typed; ClickMenuTitle/Item: the pop-up title
-    std::string item;          // ClickMenuItem: the item's text
-    int controlId = 0;         // ClickControl: control identifier in the dialog
+    WPARAM key = 0;    // virtual key for Key, KeyDown, KeyUp
+    std::string text;  // Text: characters typed; ClickMenuTitle/Item: the pop-up title
+    std::string item;  // ClickMenuItem: the item's text
+    int controlId = 0; // ClickControl: control identifier in the dialog
     std::function<void()> call;
 };
 
@@ -156,35 +169,37 @@ struct HeadlessScript {
     std::vector<Step> steps;
     std::string commandLine;
     int showCommand = SW_SHOWNORMAL;
-    uint64_t startTimeMs = 0;       // the backend's clock at the start
-    uint64_t msPerIdlePoll = 1;     // clock advance per idle poll
-    int refreshRate = 60;           // the display's refresh rate (presents per second at most)
-    uint64_t maxIdlePolls = 5000000;// watchdog: idle polls in all
-    double maxSeconds = 60;         // watchdog: real time
+    uint64_t startTimeMs = 0;        // the backend's clock at the start
+    uint64_t msPerIdlePoll = 1;      // clock advance per idle poll
+    int refreshRate = 60;            // the display's refresh rate (presents per second at most)
+    uint64_t maxIdlePolls = 5000000; // watchdog: idle polls in all
+    double maxSeconds = 60;          // watchdog: real time
     // Stop the program once the last step has acted and `settlePolls` more
     // idle polls have passed, instead of requiring the script to end it.
     bool stopWhenDone = false;
     uint64_t settlePolls = 0;
-    bool trace = true;              // record the drawing trace
-    size_t traceLimit = 200000;     // oldest half dropped when exceeded
+    bool trace = true;          // record the drawing trace
+    size_t traceLimit = 200000; // oldest half dropped when exceeded
 };
 
 struct HeadlessResult {
-    int exitStatus = -1;         // WinMain's result, when it returned
-    bool returned = false;       // WinMain returned by itself
-    bool scriptCompleted = false;// every step acted
+    int exitStatus = -1;          // WinMain's result, when it returned
+    bool returned = false;        // WinMain returned by itself
+    bool scriptCompleted = false; // every step acted
     int stepsRun = 0;
-    uint64_t idlePolls = 0;      // empty PeekMessage calls: the program's idle steps
-    uint64_t modalPolls = 0;     // empty turns of the layer's modal loops (dialogs, menus)
-    uint64_t presents = 0;       // window surfaces presented
-    std::string failure;         // empty when the run went as scripted
+    uint64_t idlePolls = 0;  // empty PeekMessage calls: the program's idle steps
+    uint64_t modalPolls = 0; // empty turns of the layer's modal loops (dialogs, menus)
+    uint64_t presents = 0;   // window surfaces presented
+    std::string failure;     // empty when the run went as scripted
     bool ok() const { return failure.empty(); }
 };
 
 // Runs `entry` (a program's WinMain) under the headless backend with the script.
 HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script);
 // Runs the program's own WinMain.
-inline HeadlessResult RunHeadless(const HeadlessScript& script) { return RunHeadless(&WinMain, script); }
+inline HeadlessResult RunHeadless(const HeadlessScript& script) {
+    return RunHeadless(&WinMain, script);
+}
 
 // ---- Driving the layer directly -----------------------------------------------
 
@@ -197,7 +212,7 @@ struct SessionOptions {
 
 // Installs the headless backend and a fresh layer for the life of the object.
 class Session {
-public:
+  public:
     explicit Session(const SessionOptions& options = {});
     ~Session();
     Session(const Session&) = delete;
@@ -238,13 +253,13 @@ struct TraceOp {
     enum class Kind { Erase, Rectangle, Text };
     Kind kind;
     HWND window;
-    RECT rect;          // Erase, Rectangle: covered pixels left..right-1, top..bottom-1; Text: its box
-    COLORREF pen;       // Rectangle: outline colour
-    int penWidth;       // Rectangle: 0 = no outline (null pen)
-    COLORREF fill;      // Erase, Rectangle: fill colour; Text: text colour
-    bool filled;        // Rectangle: false with the null brush
-    COLORREF background;// Text: the opaque background colour
-    std::string text;   // Text: exactly the characters drawn
+    RECT rect;     // Erase, Rectangle: covered pixels left..right-1, top..bottom-1; Text: its box
+    COLORREF pen;  // Rectangle: outline colour
+    int penWidth;  // Rectangle: 0 = no outline (null pen)
+    COLORREF fill; // Erase, Rectangle: fill colour; Text: text colour
+    bool filled;   // Rectangle: false with the null brush
+    COLORREF background; // Text: the opaque background colour
+    std::string text;    // Text: exactly the characters drawn
 };
 const std::vector<TraceOp>& Trace();
 void ClearTrace();

@@ -9,7 +9,7 @@
 namespace platform {
 
 class SdlBackend final : public Backend {
-public:
+  public:
     SdlBackend();
     ~SdlBackend() override;
     // False, with a message in `error`, when SDL or the fonts cannot start.
@@ -35,7 +35,7 @@ public:
     void DrawText(Surface& surface, const PixelRect& clip, int x, int y, const FontSpec& font,
                   const char* text, int count, uint32_t rgb) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit and
-# end-to-end tests, the same again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the checks of the real programs. This is
-# exactly what CI runs. Fuzz targets run for FUZZ_SECONDS each (default 30),
+# Installs what is missing, checks the sources' formatting, builds, and runs
+# every test: the unit and end-to-end tests, the same again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the checks of the real
+# programs. This is exactly what CI runs. Fuzz targets run for FUZZ_SECONDS each (default 30),
 # the soak for SOAK_SECONDS (default 120).
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
@@ -30,6 +30,7 @@ step() { # name, command...
 }
 
 jobs=$(nproc)
+step "source formatting" scripts/check-format.sh
 step "build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "tests" ctest --test-dir build --output-on-failure -j "$jobs"
 step "sanitizer build" scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \

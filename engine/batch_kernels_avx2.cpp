@@ -59,17 +59,27 @@ enum SplatIndex {
 }
 
 struct Avx2Isa {
-    // The states stay in memory between steps, where loading them costs less
+    // The lanes run two steps ahead of what they hand out, as a pipeline: a
+    // step hands out the deviates made at the step before, from the states
+    // of the step before that, and advances the states. Each stage works on
+    // what the step before finished, so the processor has the three at hand
+    // at once rather than one long chain from state to bin. The states and
+    // deviates stay in memory between steps, where loading them costs less
     // than the registers they would take from the running sums.
     struct Lanes {
         alignas(32) static inline __m256d State1[2], State2[2]; // lanes 0-3 and 4-7
+        alignas(32) static inline __m256d Deviates[2];          // made, not yet handed out
     };
 
+    // Starts the lanes from their states and fills the pipeline.
     [[gnu::always_inline]] BATCH_KERNEL static void Load(Lanes& lanes, const double state1[],
                                                          const double state2[]) {
         for (int h = 0; h < 2; ++h) {
             lanes.State1[h] = _mm256_loadu_pd(state1 + 4 * h);
             lanes.State2[h] = _mm256_loadu_pd(state2 + 4 * h);
+            AdvanceStates(lanes, h);
+            lanes.Deviates[h] = DeviatesOf(lanes, h);
+            AdvanceStates(lanes, h);
         }
     }
 
@@ -82,15 +92,27 @@ struct Avx2Isa {
                              _mm256_mul_pd(quotient, Constant(SplatIndex(g + 2))));
     }
 
-    // Four lanes' next deviates, as doubles holding their single-precision values.
-    [[gnu::always_inline]] BATCH_KERNEL static __m256d NextDeviates(Lanes& lanes, int h) {
+    [[gnu::always_inline]] BATCH_KERNEL static void AdvanceStates(Lanes& lanes, int h) {
         lanes.State1[h] = StepLanes(lanes.State1[h], Multiplier1At);
         lanes.State2[h] = StepLanes(lanes.State2[h], Multiplier2At);
+    }
+
+    // Four lanes' deviates from their present states, as doubles holding
+    // their single-precision values.
+    [[gnu::always_inline]] BATCH_KERNEL static __m256d DeviatesOf(const Lanes& lanes, int h) {
         __m256d z = _mm256_sub_pd(lanes.State1[h], lanes.State2[h]);
         const __m256d wrap = _mm256_cmp_pd(z, Constant(OneAt), _CMP_LT_OQ);
         z = _mm256_add_pd(z, _mm256_and_pd(wrap, Constant(CombinedWrapAt)));
         const __m128 single = _mm256_cvtpd_ps(_mm256_mul_pd(z, Constant(UniformScaleAt)));
         return _mm256_cvtps_pd(single);
+    }
+
+    // Four lanes' next deviates, the pipeline moved on by one step.
+    [[gnu::always_inline]] BATCH_KERNEL static __m256d NextDeviates(Lanes& lanes, int h) {
+        const __m256d out = lanes.Deviates[h];
+        lanes.Deviates[h] = DeviatesOf(lanes, h);
+        AdvanceStates(lanes, h);
+        return out;
     }
 
     [[gnu::always_inline]] BATCH_KERNEL static void StepUniforms(Lanes& lanes, double* out) {

@@ -2,8 +2,8 @@
 # Installs what is missing, checks the sources' formatting, builds, and runs
 # every test: the unit and end-to-end tests, the same again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the checks of the real
-# programs. This is exactly what CI runs. Fuzz targets run for FUZZ_SECONDS each (default 30),
-# the soak for SOAK_SECONDS (default 120).
+# programs. This is exactly what CI runs. Fuzz targets run for FUZZ_SECONDS
+# each (default 30), the soak for SOAK_SECONDS (default 120).
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"

@@ -25,15 +25,6 @@ constexpr const char* Caption = "Edit fuzz";
 constexpr int EditId = 7;
 constexpr int EditX = 10, EditY = 10;
 
-// Reads the fuzzer's bytes one at a time; zeros once they run out.
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool Done() const { return at >= size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-};
-
 LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(window, message, wParam, lParam);
 }

@@ -34,14 +34,6 @@
 
 namespace {
 
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool Done() const { return at >= size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-};
-
 struct MenuChoice {
     const char* Title;
     const char* Item;

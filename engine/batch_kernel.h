@@ -6,8 +6,10 @@
 //   Isa::Lanes                          the eight lanes' states of both generators
 //   Isa::Load(lanes, state1, state2)    start them from StartLanes' doubles
 //   Isa::StepUniforms(lanes, out)       one step of every lane: out[i] is lane i's deviate
-//   Isa::StepShape<Shape>(lanes, rule, values, squares, bins)
-//                                       the same as observations, their squares and bins
+//   Isa::StepShape<Shape, Direct>(lanes, rule, half, values, squares, bins)
+//                                       one step of lanes 4*half to 4*half+3 as observations,
+//                                       their squares and bins, at those entries of the arrays;
+//                                       Direct is rule.Direct, known when compiled
 //   Isa::Complete(values, count, rule, squares, bins)
 //                                       squares and bins of up to eight observations
 // Everything here has internal linkage, so that the two variants never share
@@ -18,7 +20,10 @@
 // - The stream is produced a block ahead. The consumer of one block makes one
 //   production step of the next for every eight observations it takes, so the
 //   lane arithmetic runs in the shadow of the in-order additions (short cycles
-//   take a whole block at once instead, see TakeWholeCycles).
+//   take a whole block at once instead, see TakeWholeCycles). It makes the
+//   step in two halves, one after every four observations: the lanes' work
+//   of a whole step at once would need more registers than there are, and
+//   the running sums would be the ones to wait in memory.
 // - DataSum and CurrentAverage, which add the same observations, are one
 //   two-lane sum; so are AvgSum and AvgSumSq.
 // - The cell of a value is computed from the value when the cut values are
@@ -50,6 +55,9 @@ namespace {
 // counted in a bin from CellCount to NoneBin, which no table receives.
 constexpr uint32_t NoneBin = MaxCells;
 constexpr int BinCount = MaxCells + 1;
+
+// The lanes of one half step.
+constexpr int HalfLanes = StreamLanes / 2;
 
 // How a value's cell is found in this batch. With the standard layout (10, 20
 // or 40 cells whose cut values are 5 - (i+1)*10/CellCount exactly) and
@@ -152,7 +160,7 @@ alignas(32) double BlockUniforms[MaxBlockDeviates];
 // the lanes leave it, step by step, so lane i's segment is every eighth entry
 // from entry i. Every member function is inlined into the consumer, so that
 // its running sums stay in registers across the steps.
-template <class Isa, int Shape>
+template <class Isa, int Shape, bool Direct>
 struct ShapeProducer {
     static constexpr int Stride = StreamLanes;
 
@@ -183,13 +191,19 @@ struct ShapeProducer {
         NextStart = AdvanceStream(NextStart, size);
     }
 
-    [[gnu::always_inline]] BATCH_KERNEL void Step() {
+    // Half of the next block's next step; the second half completes it.
+    [[gnu::always_inline]] BATCH_KERNEL void StepHalf(int half) {
         if (NextDone == NextSteps) return;
         const int next = 1 - Current;
         const int at = NextDone * StreamLanes;
-        Isa::template StepShape<Shape>(Lanes, Rule, BlockValues[next] + at, BlockSquares[next] + at,
-                                       BlockBins[next] + at);
-        ++NextDone;
+        Isa::template StepShape<Shape, Direct>(Lanes, Rule, half, BlockValues[next] + at,
+                                               BlockSquares[next] + at, BlockBins[next] + at);
+        NextDone += half;
+    }
+
+    [[gnu::always_inline]] BATCH_KERNEL void Step() {
+        StepHalf(0);
+        StepHalf(1);
     }
 
     // The next block becomes the one consumed, and the one after it is begun.
@@ -283,6 +297,12 @@ struct NormalProducer {
         NextDone = end;
     }
 
+    // Its four pairs are made at once: their calls to the library leave no
+    // running sum in a register anyway.
+    [[gnu::always_inline]] BATCH_KERNEL void StepHalf(int half) {
+        if (half == 1) Step();
+    }
+
     [[gnu::always_inline]] BATCH_KERNEL void Advance() {
         while (NextDone < NextPairs) Step();
         Current = 1 - Current;
@@ -349,7 +369,6 @@ TakeObservations(Producer& producer, ReadPosition& at, int count, Sums& sums, ui
     const uint32_t* bin = BlockBins[producer.Current] + at.Entry;
     int k = 0;
     for (; k + 8 <= count; k += 8) {
-        producer.Step();
         double sq = sums.DataSq;
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
@@ -357,6 +376,7 @@ TakeObservations(Producer& producer, ReadPosition& at, int count, Sums& sums, ui
             sums.DataAndCycle = sums.DataAndCycle + SumPair{v, v};
             sq = sq + x2[(k + i) * S];
             ++bins[bin[(k + i) * S]];
+            if (i % HalfLanes == HalfLanes - 1) producer.StepHalf(i / HalfLanes);
         }
         if (sq > BankThreshold) {
             AddSquaresBanked<S>(x2 + k * S, 8, sums); // passed within these eight
@@ -559,15 +579,25 @@ template <class Producer>
     FoldCounts(counts, cycles);
 }
 
-template <class Isa, int Shape>
-BATCH_KERNEL void RunShapeCycles(int64_t deviates, const CellRule& rule) {
+template <class Isa, int Shape, bool Direct>
+BATCH_KERNEL void RunShapeCyclesFor(int64_t deviates, const CellRule& rule) {
     GeneratorState& g = SimState.Generator;
-    ShapeProducer<Isa, Shape> producer({g.GenState1, g.GenState2}, deviates, rule);
+    ShapeProducer<Isa, Shape, Direct> producer({g.GenState1, g.GenState2}, deviates, rule);
     RunCycles(producer, rule, true);
     if (deviates > 0) {
         g.GenState1 = producer.NextStart.State1;
         g.GenState2 = producer.NextStart.State2;
     }
+}
+
+// The cell rule is made a constant of the code, so that the lanes' steps
+// carry no second way of finding cells between the running sums.
+template <class Isa, int Shape>
+BATCH_KERNEL void RunShapeCycles(int64_t deviates, const CellRule& rule) {
+    if (rule.Direct)
+        RunShapeCyclesFor<Isa, Shape, true>(deviates, rule);
+    else
+        RunShapeCyclesFor<Isa, Shape, false>(deviates, rule);
 }
 
 template <class Isa>

@@ -166,19 +166,17 @@ struct Avx2Isa {
         }
     }
 
-    template <int Shape>
-    [[gnu::always_inline]] BATCH_KERNEL static void
-    StepShape(Lanes& lanes, const CellRule& rule, double* values, double* squares, uint32_t* bins) {
-        const __m256d low = Sample<Shape>(NextDeviates(lanes, 0));
-        const __m256d high = Sample<Shape>(NextDeviates(lanes, 1));
-        _mm256_storeu_pd(values, low);
-        _mm256_storeu_pd(values + 4, high);
-        if (rule.Direct) {
-            Finish4(low, rule, squares, bins);
-            Finish4(high, rule, squares + 4, bins + 4);
-        } else {
-            Complete(values, StreamLanes, rule, squares, bins);
-        }
+    template <int Shape, bool Direct>
+    [[gnu::always_inline]] BATCH_KERNEL static void StepShape(Lanes& lanes, const CellRule& rule,
+                                                              int half, double* values,
+                                                              double* squares, uint32_t* bins) {
+        const int at = HalfLanes * half;
+        const __m256d v = Sample<Shape>(NextDeviates(lanes, half));
+        _mm256_storeu_pd(values + at, v);
+        if constexpr (Direct)
+            Finish4(v, rule, squares + at, bins + at);
+        else
+            Complete(values + at, HalfLanes, rule, squares + at, bins + at);
     }
 };
 

@@ -39,11 +39,13 @@ struct PortableIsa {
         }
     }
 
-    template <int Shape>
-    [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, double* values,
-                                                 double* squares, uint32_t* bins) {
-        for (int i = 0; i < StreamLanes; ++i) values[i] = SampleOf<Shape>(NextDeviate(lanes, i));
-        Complete(values, StreamLanes, rule, squares, bins);
+    template <int Shape, bool>
+    [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, int half,
+                                                 double* values, double* squares, uint32_t* bins) {
+        const int at = HalfLanes * half;
+        for (int i = at; i < at + HalfLanes; ++i)
+            values[i] = SampleOf<Shape>(NextDeviate(lanes, i));
+        Complete(values + at, HalfLanes, rule, squares + at, bins + at);
     }
 };
 

@@ -417,13 +417,24 @@ TEST_P(BatchEquivalence, ValuesOnTheCellBoundaries) {
         double Spare;
     };
     const float belowHalf = std::nextafter(0.5f, 0.0f);
+    // The uniform shape's cells come from its deviate: just off a cut value,
+    // just below 1, and a deviate so small that 10u - 5 rounds.
+    const float belowEighth = std::nextafter(0.125f, 0.0f);
+    const float aboveSevenEighths = std::nextafter(0.875f, 1.0f);
+    const float belowOne = std::nextafter(1.0f, 0.0f);
+    const float tiny = static_cast<float>(3 * UniformScale);
     const Edge edges[] = {
-        {Uniform, 1.0f, false, 0},      {Uniform, 0.5f, false, 0},   {Uniform, 0.125f, false, 0},
-        {Uniform, 0.875f, false, 0},    {Skewed, 1.0f, false, 0},    {Skewed, 0.25f, false, 0},
-        {Skewed, 0.5625f, false, 0},    {Skewed, 0.0625f, false, 0}, {Bimodal, 0.5f, false, 0},
-        {Bimodal, belowHalf, false, 0}, {Bimodal, 0.625f, false, 0}, {Bimodal, 0.375f, false, 0},
-        {Bimodal, 1.0f, false, 0},      {Normal, 1.0f, false, 0},    {Normal, 0, true, 1.25},
-        {Normal, 0, true, -1.25},       {Normal, 0, true, -0.0},     {Normal, 0, true, 0.0625},
+        {Uniform, belowEighth, false, 0}, {Uniform, aboveSevenEighths, false, 0},
+        {Uniform, belowOne, false, 0},    {Uniform, tiny, false, 0},
+        {Uniform, 1.0f, false, 0},        {Uniform, 0.5f, false, 0},
+        {Uniform, 0.125f, false, 0},      {Uniform, 0.875f, false, 0},
+        {Skewed, 1.0f, false, 0},         {Skewed, 0.25f, false, 0},
+        {Skewed, 0.5625f, false, 0},      {Skewed, 0.0625f, false, 0},
+        {Bimodal, 0.5f, false, 0},        {Bimodal, belowHalf, false, 0},
+        {Bimodal, 0.625f, false, 0},      {Bimodal, 0.375f, false, 0},
+        {Bimodal, 1.0f, false, 0},        {Normal, 1.0f, false, 0},
+        {Normal, 0, true, 1.25},          {Normal, 0, true, -1.25},
+        {Normal, 0, true, -0.0},          {Normal, 0, true, 0.0625},
     };
     for (const Edge& e : edges)
         for (int16_t code : {int16_t{4}, int16_t{2}, int16_t{1}})

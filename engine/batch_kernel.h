@@ -65,12 +65,24 @@ constexpr int HalfLanes = StreamLanes / 2;
 // (CellCount/2 - 1 - j)/s <= v < (CellCount/2 - j)/s, so
 // j = CellCount/2 - 1 - floor(s*v) for -5 <= v < 5 and no cell otherwise:
 // the same cell as the linear search at every boundary.
+//
+// The uniform shape's cell also follows from its deviate u, a float in
+// (0, 1]: 10u is exact, and for u >= 2^-28 so is v = 10u - 5 (at most 53 bits
+// from 2^2 down to u's last bit), so floor(s*v) = floor(CellCount*u) -
+// CellCount/2 and j = CellCount - 1 - floor(CellCount*u), where CellCount*u
+// >= 0 is exact and its truncation is its floor. Below 2^-28, v rounds to
+// -5 or just above, where j = CellCount - 1 as well; u = 1 gives v = 5 and
+// j = -1, in no cell, by both.
 struct CellRule {
-    bool Direct;                           // the standard layout: compute the cell
-    double Scale;                          // s
-    double Top;                            // CellCount/2 - 1
-    int32_t TopIndex;                      // the same as an integer
-    alignas(32) double Scale4[4], Top4[4]; // the same, four times over for vectors
+    bool Direct;      // the standard layout: compute the cell
+    double Scale;     // s
+    int32_t TopIndex; // CellCount/2 - 1
+    // The same four times over for vectors, with CellCount and CellCount - 1
+    // for the uniform shape's rule.
+    alignas(32) double Scale4[4];
+    alignas(32) double Count4[4];
+    alignas(16) int32_t TopIndex4[4];
+    alignas(16) int32_t LastIndex4[4];
 };
 
 // The cut values of the standard layouts, 10, 20 and 40 cells.
@@ -96,9 +108,15 @@ inline CellRule CellRuleForLayout() {
     // for 0.0, merely leave the cells to FindCell.
     const bool standard =
         cuts != nullptr && std::memcmp(d.CutVal, cuts, count * sizeof(double)) == 0;
-    const double scale = count / 10.0, top = count / 2 - 1.0;
-    return {
-        standard, scale, top, count / 2 - 1, {scale, scale, scale, scale}, {top, top, top, top}};
+    const double scale = count / 10.0, cells = count;
+    const int32_t top = count / 2 - 1, last = count - 1;
+    return {standard,
+            scale,
+            top,
+            {scale, scale, scale, scale},
+            {cells, cells, cells, cells},
+            {top, top, top, top},
+            {last, last, last, last}};
 }
 
 // The bin of an observation by the rule's formula, without branches. Valid
@@ -580,7 +598,7 @@ template <class Producer>
 }
 
 template <class Isa, int Shape, bool Direct>
-BATCH_KERNEL void RunShapeCyclesFor(int64_t deviates, const CellRule& rule) {
+[[gnu::noinline]] BATCH_KERNEL void RunShapeCyclesFor(int64_t deviates, const CellRule& rule) {
     GeneratorState& g = SimState.Generator;
     ShapeProducer<Isa, Shape, Direct> producer({g.GenState1, g.GenState2}, deviates, rule);
     RunCycles(producer, rule, true);

@@ -136,20 +136,38 @@ struct Avx2Isa {
         }
     }
 
+    // An index no greater than CellCount - 1 as its bin: a negative one, at 5
+    // and above, is clamped to NoneBin as unsigned.
+    [[gnu::always_inline]] BATCH_KERNEL static __m128i Clamped(__m128i j) {
+        return _mm_min_epu32(j, _mm_set1_epi32(NoneBin));
+    }
+
     // The bins of four values by the cell rule's formula. Below -5 the index
-    // passes CellCount - 1 and lands in a bin no table receives; at 5 and
-    // above it is negative and is clamped to NoneBin as unsigned.
+    // passes CellCount - 1 and lands in a bin no table receives. The floor is
+    // an integer in range, so it converts exactly and is subtracted as one.
     [[gnu::always_inline]] BATCH_KERNEL static __m128i DirectBins(__m256d v, const CellRule& rule) {
         const __m256d k = _mm256_floor_pd(_mm256_mul_pd(v, _mm256_load_pd(rule.Scale4)));
-        const __m128i j = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_load_pd(rule.Top4), k));
-        return _mm_min_epu32(j, _mm_set1_epi32(NoneBin));
+        const __m128i top = _mm_load_si128(reinterpret_cast<const __m128i*>(rule.TopIndex4));
+        return Clamped(_mm_sub_epi32(top, _mm256_cvttpd_epi32(k)));
+    }
+
+    // The bins of four uniform observations from their deviates (see CellRule).
+    [[gnu::always_inline]] BATCH_KERNEL static __m128i UniformBins(__m256d u,
+                                                                   const CellRule& rule) {
+        const __m128i k = _mm256_cvttpd_epi32(_mm256_mul_pd(u, _mm256_load_pd(rule.Count4)));
+        const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i*>(rule.LastIndex4));
+        return Clamped(_mm_sub_epi32(last, k));
+    }
+
+    [[gnu::always_inline]] BATCH_KERNEL static void StoreBins(uint32_t* bins, __m128i j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bins), j);
     }
 
     // Squares and bins of four observations.
     [[gnu::always_inline]] BATCH_KERNEL static void Finish4(__m256d v, const CellRule& rule,
                                                             double* squares, uint32_t* bins) {
         _mm256_storeu_pd(squares, _mm256_mul_pd(v, v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bins), DirectBins(v, rule));
+        StoreBins(bins, DirectBins(v, rule));
     }
 
     [[gnu::always_inline]] BATCH_KERNEL static void Complete(const double* values, int count,
@@ -171,9 +189,13 @@ struct Avx2Isa {
                                                               int half, double* values,
                                                               double* squares, uint32_t* bins) {
         const int at = HalfLanes * half;
-        const __m256d v = Sample<Shape>(NextDeviates(lanes, half));
+        const __m256d u = NextDeviates(lanes, half);
+        const __m256d v = Sample<Shape>(u);
         _mm256_storeu_pd(values + at, v);
-        if constexpr (Direct)
+        if constexpr (Direct && Shape == Uniform) {
+            _mm256_storeu_pd(squares + at, _mm256_mul_pd(v, v));
+            StoreBins(bins + at, UniformBins(u, rule));
+        } else if constexpr (Direct)
             Finish4(v, rule, squares + at, bins + at);
         else
             Complete(values + at, HalfLanes, rule, squares + at, bins + at);

@@ -5,6 +5,7 @@
 // set type `Isa` that steps the lanes of the block stream:
 //   Isa::Lanes                          the eight lanes' states of both generators
 //   Isa::Load(lanes, state1, state2)    start them from StartLanes' doubles
+//   Isa::Prime<Shape>(lanes)            then make ready what StepShape hands out first
 //   Isa::StepUniforms(lanes, out)       one step of every lane: out[i] is lane i's deviate
 //   Isa::StepShape<Shape, Direct>(lanes, rule, half, values, squares, bins)
 //                                       one step of lanes 4*half to 4*half+3 as observations,
@@ -206,6 +207,7 @@ struct ShapeProducer {
         double state1[StreamLanes], state2[StreamLanes];
         StartLanes(NextStart, NextSteps, state1, state2);
         Isa::Load(Lanes, state1, state2);
+        Isa::template Prime<Shape>(Lanes);
         NextStart = AdvanceStream(NextStart, size);
     }
 

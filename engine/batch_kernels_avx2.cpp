@@ -65,11 +65,18 @@ struct Avx2Isa {
     // what the step before finished, so the processor has the three at hand
     // at once rather than one long chain from state to bin. The states and
     // deviates stay in memory between steps, where loading them costs less
-    // than the registers they would take from the running sums.
+    // than the registers they would take from the running sums. The skewed
+    // and bimodal shapes, whose sampler waits on a square root, sample a
+    // step ahead as well, so that their cells are found from values made at
+    // the step before.
     struct Lanes {
         alignas(32) static inline __m256d State1[2], State2[2]; // lanes 0-3 and 4-7
         alignas(32) static inline __m256d Deviates[2];          // made, not yet handed out
+        alignas(32) static inline __m256d Values[2];            // sampled, not yet handed out
     };
+
+    template <int Shape>
+    static constexpr bool SamplesAhead = Shape != Uniform;
 
     // Starts the lanes from their states and fills the pipeline.
     [[gnu::always_inline]] BATCH_KERNEL static void Load(Lanes& lanes, const double state1[],
@@ -113,6 +120,13 @@ struct Avx2Isa {
         lanes.Deviates[h] = DeviatesOf(lanes, h);
         AdvanceStates(lanes, h);
         return out;
+    }
+
+    // Fills the sampling stage of the pipeline, for a shape that has one.
+    template <int Shape>
+    [[gnu::always_inline]] BATCH_KERNEL static void Prime(Lanes& lanes) {
+        if constexpr (SamplesAhead<Shape>)
+            for (int h = 0; h < 2; ++h) lanes.Values[h] = Sample<Shape>(NextDeviates(lanes, h));
     }
 
     [[gnu::always_inline]] BATCH_KERNEL static void StepUniforms(Lanes& lanes, double* out) {
@@ -190,7 +204,13 @@ struct Avx2Isa {
                                                               double* squares, uint32_t* bins) {
         const int at = HalfLanes * half;
         const __m256d u = NextDeviates(lanes, half);
-        const __m256d v = Sample<Shape>(u);
+        __m256d v;
+        if constexpr (SamplesAhead<Shape>) {
+            v = lanes.Values[half];
+            lanes.Values[half] = Sample<Shape>(u);
+        } else {
+            v = Sample<Shape>(u);
+        }
         _mm256_storeu_pd(values + at, v);
         if constexpr (Direct && Shape == Uniform) {
             _mm256_storeu_pd(squares + at, _mm256_mul_pd(v, v));

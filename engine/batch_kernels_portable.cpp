@@ -26,6 +26,9 @@ struct PortableIsa {
         return DeviateOf(lanes.State1[i], lanes.State2[i]);
     }
 
+    template <int Shape>
+    static void Prime(Lanes&) {}
+
     [[gnu::always_inline]] static void StepUniforms(Lanes& lanes, double* out) {
         for (int i = 0; i < StreamLanes; ++i) out[i] = NextDeviate(lanes, i);
     }

@@ -18,7 +18,7 @@ CycleKernel Cycles = nullptr;
 
 CycleKernel WidestKernel() {
 #if defined(VORLEX_AVX2_KERNEL)
-    if (ProcessorHasAvx2()) return RunBatchCyclesAvx2;
+    if (ProcessorHasAvx2AndFma()) return RunBatchCyclesAvx2;
 #endif
     return RunBatchCyclesPortable;
 }
@@ -31,7 +31,7 @@ bool UseBatchKernel(BatchKernel kernel) {
         return true;
     }
 #if defined(VORLEX_AVX2_KERNEL)
-    if (ProcessorHasAvx2()) {
+    if (ProcessorHasAvx2AndFma()) {
         Cycles = RunBatchCyclesAvx2;
         return true;
     }

@@ -6,7 +6,7 @@
 void RunBatchCyclesPortable();
 
 #if defined(VORLEX_AVX2_KERNEL)
-// 256-bit vectors; only for a processor that has AVX2.
+// 256-bit vectors; only for a processor that has AVX2 and FMA.
 void RunBatchCyclesAvx2();
-bool ProcessorHasAvx2();
+bool ProcessorHasAvx2AndFma();
 #endif

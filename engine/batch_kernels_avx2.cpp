@@ -1,12 +1,16 @@
 // The fast batch's cycles with 256-bit vectors: each step of the eight lanes
 // is two vectors of four per generator, with the sampler and the cell index
-// computed four at a time. Compiled for AVX2 function by function, so the
-// rest of the program stays portable; RunBatch chooses it at run time.
+// computed four at a time. Compiled for AVX2 and FMA function by function, so
+// the rest of the program stays portable; RunBatch chooses it at run time.
+//
+// A fused multiply-add is used only where the separate operations are exact,
+// so that its one rounding gives the same double: it moves work from the
+// adders, which the running sums wait on, to the multipliers.
 #include "batch_kernels.h"
 
 #include <immintrin.h>
 
-#define BATCH_KERNEL __attribute__((target("avx2")))
+#define BATCH_KERNEL __attribute__((target("avx2,fma")))
 #include "batch_kernel.h"
 
 namespace {
@@ -26,7 +30,6 @@ alignas(32) constexpr Splat Splats[] = {
     SplatOf(LaneGenerator2.Multiplier),
     SplatOf(LaneGenerator2.QuotientFactor),
     SplatOf(LaneGenerator2.Modulus),
-    SplatOf(1.0),
     SplatOf(CombinedWrap),
     SplatOf(UniformScale),
     SplatOf(10.0),
@@ -43,7 +46,6 @@ enum SplatIndex {
     Multiplier2At,
     QuotientFactor2At,
     Modulus2At,
-    OneAt,
     CombinedWrapAt,
     UniformScaleAt,
     TenAt,
@@ -92,11 +94,12 @@ struct Avx2Isa {
 
     // The lane step of uniform_block.h, four lanes at a time; `g` is the
     // index of the generator's multiplier, followed by its factor and modulus.
+    // a*x, q*m and their difference are exact, so fusing the last two is too.
     [[gnu::always_inline]] BATCH_KERNEL static __m256d StepLanes(__m256d state, SplatIndex g) {
         const __m256d quotient =
             _mm256_round_pd(_mm256_mul_pd(state, Constant(SplatIndex(g + 1))), _MM_FROUND_TO_ZERO);
-        return _mm256_sub_pd(_mm256_mul_pd(state, Constant(g)),
-                             _mm256_mul_pd(quotient, Constant(SplatIndex(g + 2))));
+        return _mm256_fnmadd_pd(quotient, Constant(SplatIndex(g + 2)),
+                                _mm256_mul_pd(state, Constant(g)));
     }
 
     [[gnu::always_inline]] BATCH_KERNEL static void AdvanceStates(Lanes& lanes, int h) {
@@ -107,9 +110,12 @@ struct Avx2Isa {
     // Four lanes' deviates from their present states, as doubles holding
     // their single-precision values.
     [[gnu::always_inline]] BATCH_KERNEL static __m256d DeviatesOf(const Lanes& lanes, int h) {
+        // z is a whole number, so z < 1 is z <= 0: no bit pattern of a
+        // positive double is a negative or zero integer, and x - x is +0.
         __m256d z = _mm256_sub_pd(lanes.State1[h], lanes.State2[h]);
-        const __m256d wrap = _mm256_cmp_pd(z, Constant(OneAt), _CMP_LT_OQ);
-        z = _mm256_add_pd(z, _mm256_and_pd(wrap, Constant(CombinedWrapAt)));
+        const __m256i above = _mm256_cmpgt_epi64(_mm256_castpd_si256(z), _mm256_setzero_si256());
+        z = _mm256_add_pd(z,
+                          _mm256_andnot_pd(_mm256_castsi256_pd(above), Constant(CombinedWrapAt)));
         const __m128 single = _mm256_cvtpd_ps(_mm256_mul_pd(z, Constant(UniformScaleAt)));
         return _mm256_cvtps_pd(single);
     }
@@ -146,7 +152,8 @@ struct Avx2Isa {
             const __m256d factor = _mm256_blendv_pd(Constant(FiveAt), Constant(MinusFiveAt), below);
             return _mm256_mul_pd(_mm256_sqrt_pd(_mm256_mul_pd(Constant(TwoAt), size)), factor);
         } else {
-            return _mm256_sub_pd(_mm256_mul_pd(u, Constant(TenAt)), Constant(FiveAt));
+            // 10u is exact (see CellRule), so 10u - 5 rounds once either way.
+            return _mm256_fmsub_pd(u, Constant(TenAt), Constant(FiveAt));
         }
     }
 
@@ -228,7 +235,7 @@ BATCH_KERNEL void RunBatchCyclesAvx2() {
     RunBatchCyclesWith<Avx2Isa>();
 }
 
-bool ProcessorHasAvx2() {
+bool ProcessorHasAvx2AndFma() {
     __builtin_cpu_init(); // the answer may be wanted before the constructors have run
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }

@@ -6,7 +6,9 @@
 //   Isa::Lanes                          the eight lanes' states of both generators
 //   Isa::Load(lanes, state1, state2)    start them from StartLanes' doubles
 //   Isa::Prime<Shape>(lanes)            then make ready what StepShape hands out first
-//   Isa::StepUniforms(lanes, out)       one step of every lane: out[i] is lane i's deviate
+//   Isa::StepUniforms(lanes, out, stride)
+//                                       one step of every lane: out[i * stride] is lane i's
+//                                       deviate
 //   Isa::StepShape<Shape, Direct>(lanes, rule, half, values, squares, bins)
 //                                       one step of lanes 4*half to 4*half+3 as observations,
 //                                       their squares and bins, at those entries of the arrays;
@@ -244,7 +246,9 @@ struct ShapeProducer {
 // sine product handed out first: r*sin, r*cos, each times 4. A block holds
 // the observations in stream order; the first block starts with the spare
 // left by an earlier batch when there is one. The deviates of a block are
-// drawn when it is begun, its observations four pairs per step.
+// drawn when it is begun and stored in stream order, each lane's into its own
+// segment, so that a pair reads two neighbours; its observations are made
+// four pairs per step.
 template <class Isa>
 struct NormalProducer {
     static constexpr int Stride = 1;
@@ -258,7 +262,7 @@ struct NormalProducer {
     int Current = 0;
     int CurrentLength = 0;
     int NextPairs = 0, NextDone = 0, NextOffset = 0;
-    int NextLaneSteps = 1, NextLaneShift = 0;
+    int NextLaneSteps = 1;
 
     [[gnu::always_inline]] BATCH_KERNEL NormalProducer(StreamPosition start, int64_t pairs,
                                                        const CellRule& rule, bool spareFirst,
@@ -282,21 +286,12 @@ struct NormalProducer {
         if (NextPairs == 0) return;
         const int deviates = 2 * NextPairs;
         NextLaneSteps = LaneStepsFor(deviates);
-        NextLaneShift = 0;
-        while ((1 << NextLaneShift) < NextLaneSteps) ++NextLaneShift;
         double state1[StreamLanes], state2[StreamLanes];
         StartLanes(NextStart, NextLaneSteps, state1, state2);
         Isa::Load(Lanes, state1, state2);
         for (int step = 0; step < NextLaneSteps; ++step)
-            Isa::StepUniforms(Lanes, BlockUniforms + step * StreamLanes);
+            Isa::StepUniforms(Lanes, BlockUniforms + step, NextLaneSteps);
         NextStart = AdvanceStream(NextStart, deviates);
-    }
-
-    // The deviate at a position of the block being begun.
-    double UniformAt(int position) const {
-        const int lane = position >> NextLaneShift;
-        const int step = position & (NextLaneSteps - 1);
-        return BlockUniforms[step * StreamLanes + lane];
     }
 
     [[gnu::always_inline]] BATCH_KERNEL void Step() {
@@ -306,8 +301,8 @@ struct NormalProducer {
         const int first = NextOffset + 2 * NextDone;
         double* values = BlockValues[next] + NextOffset;
         for (int pair = NextDone; pair < end; ++pair) {
-            const double r = std::sqrt(std::log(UniformAt(2 * pair)) * (-2.0));
-            const double theta = UniformAt(2 * pair + 1) * TwoPi;
+            const double r = std::sqrt(std::log(BlockUniforms[2 * pair]) * (-2.0));
+            const double theta = BlockUniforms[2 * pair + 1] * TwoPi;
             values[2 * pair] = std::sin(theta) * r * 4.0;
             LastSpare = std::cos(theta) * r;
             values[2 * pair + 1] = LastSpare * 4.0;

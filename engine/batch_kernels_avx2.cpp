@@ -135,8 +135,17 @@ struct Avx2Isa {
             for (int h = 0; h < 2; ++h) lanes.Values[h] = Sample<Shape>(NextDeviates(lanes, h));
     }
 
-    [[gnu::always_inline]] BATCH_KERNEL static void StepUniforms(Lanes& lanes, double* out) {
-        for (int h = 0; h < 2; ++h) _mm256_storeu_pd(out + 4 * h, NextDeviates(lanes, h));
+    [[gnu::always_inline]] BATCH_KERNEL static void StepUniforms(Lanes& lanes, double* out,
+                                                                 int stride) {
+        for (int h = 0; h < 2; ++h) {
+            const __m256d u = NextDeviates(lanes, h);
+            const __m128d low = _mm256_castpd256_pd128(u), high = _mm256_extractf128_pd(u, 1);
+            double* at = out + 4 * h * stride;
+            _mm_storel_pd(at, low);
+            _mm_storeh_pd(at + stride, low);
+            _mm_storel_pd(at + 2 * stride, high);
+            _mm_storeh_pd(at + 3 * stride, high);
+        }
     }
 
     template <int Shape>

@@ -29,8 +29,8 @@ struct PortableIsa {
     template <int Shape>
     static void Prime(Lanes&) {}
 
-    [[gnu::always_inline]] static void StepUniforms(Lanes& lanes, double* out) {
-        for (int i = 0; i < StreamLanes; ++i) out[i] = NextDeviate(lanes, i);
+    [[gnu::always_inline]] static void StepUniforms(Lanes& lanes, double* out, int stride) {
+        for (int i = 0; i < StreamLanes; ++i) out[i * stride] = NextDeviate(lanes, i);
     }
 
     [[gnu::always_inline]] static void Complete(const double* values, int count,

@@ -253,6 +253,7 @@ template <class Isa>
 struct NormalProducer {
     static constexpr int Stride = 1;
     static constexpr int MaxBlockPairs = MaxBlockDeviates / 2;
+    static constexpr int PairsPerStep = 16;
 
     typename Isa::Lanes Lanes;
     CellRule Rule;
@@ -263,6 +264,7 @@ struct NormalProducer {
     int CurrentLength = 0;
     int NextPairs = 0, NextDone = 0, NextOffset = 0;
     int NextLaneSteps = 1;
+    unsigned Calls = 0; // of StepHalf(1)
 
     [[gnu::always_inline]] BATCH_KERNEL NormalProducer(StreamPosition start, int64_t pairs,
                                                        const CellRule& rule, bool spareFirst,
@@ -296,9 +298,8 @@ struct NormalProducer {
 
     [[gnu::always_inline]] BATCH_KERNEL void Step() {
         if (NextDone == NextPairs) return;
-        const int end = std::min(NextDone + 4, NextPairs);
+        const int end = std::min(NextDone + PairsPerStep, NextPairs);
         const int next = 1 - Current;
-        const int first = NextOffset + 2 * NextDone;
         double* values = BlockValues[next] + NextOffset;
         for (int pair = NextDone; pair < end; ++pair) {
             const double r = std::sqrt(std::log(BlockUniforms[2 * pair]) * (-2.0));
@@ -307,15 +308,19 @@ struct NormalProducer {
             LastSpare = std::cos(theta) * r;
             values[2 * pair + 1] = LastSpare * 4.0;
         }
-        Isa::Complete(BlockValues[next] + first, 2 * (end - NextDone), Rule,
-                      BlockSquares[next] + first, BlockBins[next] + first);
+        for (int at = NextOffset + 2 * NextDone; at < NextOffset + 2 * end; at += StreamLanes) {
+            const int count = std::min(StreamLanes, NextOffset + 2 * end - at);
+            Isa::Complete(BlockValues[next] + at, count, Rule, BlockSquares[next] + at,
+                          BlockBins[next] + at);
+        }
         NextDone = end;
     }
 
-    // Its four pairs are made at once: their calls to the library leave no
-    // running sum in a register anyway.
+    // A step makes its pairs once per four calls, as many as the consumer
+    // takes in between: the calls to the library leave no running sum in a
+    // register anyway, and what they do save and restore is done less often.
     [[gnu::always_inline]] BATCH_KERNEL void StepHalf(int half) {
-        if (half == 1) Step();
+        if (half == 1 && (++Calls & 3) == 0) Step();
     }
 
     [[gnu::always_inline]] BATCH_KERNEL void Advance() {

@@ -253,7 +253,7 @@ template <class Isa>
 struct NormalProducer {
     static constexpr int Stride = 1;
     static constexpr int MaxBlockPairs = MaxBlockDeviates / 2;
-    static constexpr int PairsPerStep = 16;
+    static constexpr int PairsPerStep = 32;
 
     typename Isa::Lanes Lanes;
     CellRule Rule;
@@ -316,11 +316,13 @@ struct NormalProducer {
         NextDone = end;
     }
 
-    // A step makes its pairs once per four calls, as many as the consumer
-    // takes in between: the calls to the library leave no running sum in a
-    // register anyway, and what they do save and restore is done less often.
+    // The consumer calls this after every four observations; a step is made
+    // once it has taken as many as a step makes. The calls to the library
+    // leave no running sum in a register anyway, and what they save and
+    // restore is saved less often in long steps.
     [[gnu::always_inline]] BATCH_KERNEL void StepHalf(int half) {
-        if (half == 1 && (++Calls & 3) == 0) Step();
+        constexpr unsigned CallsPerStep = PairsPerStep / 4;
+        if (half == 1 && (++Calls & (CallsPerStep - 1)) == 0) Step();
     }
 
     [[gnu::always_inline]] BATCH_KERNEL void Advance() {

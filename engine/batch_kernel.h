@@ -34,6 +34,10 @@
 // - Cell counts are gathered per batch; only the last cycle's counts, which
 //   ObsCount must hold after the batch, are kept apart. The cumulative counts
 //   are integers, so adding them once per batch gives the same totals.
+// - An average's count is added some time after its cell is found: the cell
+//   comes at the end of a long chain (the cycle's sum, the division, the
+//   index), and while a count's store waits for its address the processor
+//   holds back the loads after it, which would tie every cycle to that chain.
 // - The partial sum of squares is compared with the banking threshold once per
 //   eight observations (or per short cycle): it never decreases (it adds
 //   squares), so when it is at most the threshold after the last of them it
@@ -184,6 +188,7 @@ alignas(32) double BlockUniforms[MaxBlockDeviates];
 template <class Isa, int Shape, bool Direct>
 struct ShapeProducer {
     static constexpr int Stride = StreamLanes;
+    static constexpr int MaxSegmentLength = MaxLaneSteps;
 
     typename Isa::Lanes Lanes;
     CellRule Rule;
@@ -252,6 +257,7 @@ struct ShapeProducer {
 template <class Isa>
 struct NormalProducer {
     static constexpr int Stride = 1;
+    static constexpr int MaxSegmentLength = MaxBlockDeviates + 1;
     static constexpr int MaxBlockPairs = MaxBlockDeviates / 2;
     static constexpr int PairsPerStep = 32;
 
@@ -519,6 +525,7 @@ TakeWholeCycles(Producer& producer, ReadPosition& at, int count, const Averaging
     const double* x = BlockValues[producer.Current] + at.Entry;
     const double* x2 = BlockSquares[producer.Current] + at.Entry;
     const uint32_t* bin = BlockBins[producer.Current] + at.Entry;
+    uint32_t averageBins[Producer::MaxSegmentLength]; // counted after the cycles
     for (int c = 0; c < count; ++c) {
         sums.DataAndCycle = WithCycleCleared(sums.DataAndCycle);
         double sq = sums.DataSq;
@@ -534,11 +541,12 @@ TakeWholeCycles(Producer& producer, ReadPosition& at, int count, const Averaging
             sums.DataSq = sq;
         lastAverage = averaging.Of(sums.DataAndCycle[1]);
         AddAverage(lastAverage, averages);
-        ++counts.Averages[DirectBin(lastAverage, rule)];
+        averageBins[c] = DirectBin(lastAverage, rule);
         x += n * S;
         x2 += n * S;
         bin += n * S;
     }
+    for (int c = 0; c < count; ++c) ++counts.Averages[averageBins[c]];
     at.Entry += count * n * S;
     at.Left -= count * n;
 }
@@ -558,6 +566,7 @@ template <class Producer>
     Sums sums{SumPair{run.DataSum, 0.0}, run.DataSumSq, run.DataSumSqBank};
     AverageSums averages{SumPair{run.AvgSum, run.AvgSumSq}, run.AvgSumSqBank};
     double lastValue = run.LastValue, lastAverage = run.CurrentAverage;
+    uint32_t pendingBin = NoneBin;
     ReadPosition at;
     for (int cycle = 0; cycle < cycles;) {
         if (at.Left == 0 && n > 0) NextSegment(producer, at);
@@ -581,9 +590,13 @@ template <class Producer>
         }
         lastAverage = averaging.Of(sums.DataAndCycle[1]);
         AddAverage(lastAverage, averages);
-        ++counts.Averages[BinOf(lastAverage, rule)];
+        // Counted at the end of the next cycle (see the file comment); the
+        // first count, of no cycle, goes to NoneBin, which no table receives.
+        ++counts.Averages[pendingBin];
+        pendingBin = BinOf(lastAverage, rule);
         ++cycle;
     }
+    ++counts.Averages[pendingBin];
 
     run.DataSum = sums.DataAndCycle[0];
     run.DataSumSq = sums.DataSq;

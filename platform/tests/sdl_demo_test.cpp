@@ -136,6 +136,7 @@ class Demo {
             buffer_.append(chunk, n);
         }
     }
+    void Signal(int signal) { kill(pid_, signal); }
     // Exit status, or -1 when it does not end in time.
     int Wait(double seconds = 10) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -266,4 +267,18 @@ TEST(SdlDemo, AltF4EndsTheProgram) {
     Keys(x.display(), main, "alt+F4");
     ASSERT_TRUE(demo.WaitFor("destroy")) << demo.Log();
     EXPECT_EQ(demo.Wait(), 0);
+}
+
+// Ctrl+C in the terminal and a session's SIGTERM end the program as they end
+// any other: it keeps nothing that closing the window would save.
+TEST(SdlDemo, InterruptAndTerminateEndTheProgram) {
+    Xvfb x;
+    std::string why;
+    if (!x.Start(&why)) GTEST_SKIP() << why;
+    for (int signal : {SIGINT, SIGTERM}) {
+        Demo demo(x.display());
+        ASSERT_TRUE(demo.WaitFor("started")) << demo.Log();
+        demo.Signal(signal);
+        EXPECT_EQ(demo.Wait(5), 128 + signal) << "signal " << signal;
+    }
 }

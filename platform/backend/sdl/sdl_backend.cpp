@@ -260,6 +260,11 @@ bool SdlBackend::Start(std::string* error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL would turn SIGINT and SIGTERM into a quit event, which no window
+    // receives (each close button is its own event), so the program could
+    // then only be killed. Left alone they end it, as closing its window
+    // does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL_Init: ") + SDL_GetError();
         return false;

@@ -1,7 +1,8 @@
 // How close the batch runs to the machine's limit.
 //
-// For each shape, at N 100 with RefreshDelay 10000 and at N 2 with
-// RefreshDelay 10 (40 cells), it times side by side:
+// For each shape, at N 100 with RefreshDelay 10000, at N 2 with RefreshDelay
+// 10 and at the defaults, N 2 with RefreshDelay 1000 (40 cells), it times
+// side by side:
 // - the floor: the three in-order add chains of a cycle (DataSum, DataSumSq
 //   with its banking compare, CurrentAverage) over observations drawn
 //   beforehand, and for the normal shape the log, sqrt, sin and cos calls
@@ -31,7 +32,7 @@ struct Config {
     int16_t RefreshDelay;
     const char* Label;
 };
-const Config Configs[] = {{100, 10000, "N100"}, {2, 10, "N2"}};
+const Config Configs[] = {{100, 10000, "N100"}, {2, 10, "N2"}, {2, 1000, "N2RD1000"}};
 
 struct Shape {
     int16_t Code;

@@ -1,7 +1,7 @@
 """The batch as a typical numpy script would write it, for comparison.
 
-For each shape, at N 100 with RefreshDelay 10000 and at N 2 with
-RefreshDelay 10 (40 cells), it draws a batch of observations with numpy's
+For each shape, at N 100 with RefreshDelay 10000, at N 2 with RefreshDelay
+10 and at the defaults, N 2 with RefreshDelay 1000 (40 cells), it draws a batch of observations with numpy's
 generator, forms the sums, sums of squares and averages, counts observations
 and averages into the cells, and computes the fractions and bars; it prints
 "shape/config ns-per-observation" per line.
@@ -12,7 +12,7 @@ import numpy as np
 
 CELLS = {"bins": 40, "range": (-5.0, 5.0)}
 SHAPES = ["uniform", "skewed", "bimodal", "normal"]
-CONFIGS = [("N100", 100, 10000), ("N2", 2, 10)]
+CONFIGS = [("N100", 100, 10000), ("N2", 2, 10), ("N2RD1000", 2, 1000)]
 
 
 def observations(rng, shape, n, delay):

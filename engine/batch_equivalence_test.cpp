@@ -295,7 +295,8 @@ Scenario RandomScenario(std::mt19937_64& rng) {
     const int16_t codes[] = {4, 2, 1};
     Scenario sc{};
     sc.Shape = chance(0.05) ? pick(5, 9) : pick(1, 4); // other codes sample the uniform shape
-    sc.SampleSize = chance(0.05) ? int16_t{1} : pick(2, 100);
+    // N 2, the default, is drawn more often than its share.
+    sc.SampleSize = chance(0.05) ? int16_t{1} : chance(0.15) ? int16_t{2} : pick(2, 100);
     sc.RefreshDelay = delay();
     sc.CellWidthCode = codes[pick(0, 2)];
     sc.View = pick(0, 4); // below 1 and above 3 act as the nearest view
@@ -383,6 +384,16 @@ TEST_P(BatchEquivalence, ChosenRuns) {
     // The largest batch of every shape, with the partial sums banked many times.
     for (int16_t shape : {int16_t{Uniform}, int16_t{Skewed}, int16_t{Bimodal}, int16_t{Normal}})
         chosen.push_back(Batches(shape, 100, 10000, 1, 1, 7, 1));
+    // Cycles of two, the default, in long batches with both sums of squares
+    // about to bank; and batches whose last block leaves each lane one or two
+    // steps, with a few cycles over a multiple of four.
+    for (int16_t shape : {int16_t{Uniform}, int16_t{Skewed}, int16_t{Bimodal}}) {
+        Scenario pairs = Batches(shape, 2, 10000, 1, 1, -11, 3);
+        pairs.StartSumSq = 100000.0 - 7.0;
+        chosen.push_back(pairs);
+    }
+    chosen.push_back(Batches(Uniform, 2, 260, 2, 2, 3, 3));
+    chosen.push_back(Batches(Bimodal, 2, 263, 4, 3, 0, 3));
     // Odd N with the normal spare carried across cycles, batches and a reset.
     Scenario carried = Batches(Normal, 3, 11, 2, 2, -300, 3);
     carried.Steps.insert(carried.Steps.begin() + 2, Step::Reset);

@@ -15,6 +15,9 @@
 //                                       Direct is rule.Direct, known when compiled
 //   Isa::Complete(values, count, rule, squares, bins)
 //                                       squares and bins of up to eight observations
+//   Isa::PairAverages(values, steps, rule, pairs, bins)
+//                                       a block's averages of cycles of two (see
+//                                       TakeWholePairs)
 // Everything here has internal linkage, so that the two variants never share
 // a compiled function.
 //
@@ -175,11 +178,21 @@ BATCH_KERNEL inline double DeviateOf(double state1, double state2) {
     return static_cast<float>(z * UniformScale);
 }
 
+// DataSum and CurrentAverage side by side: both add every observation, in
+// the same order, so one two-lane addition performs both, each lane rounded
+// exactly as its own scalar addition.
+typedef double SumPair __attribute__((vector_size(16)));
+
 // Block buffers, two of each: the block being consumed and the next one.
 alignas(32) double BlockValues[2][MaxBlockDeviates + 1];
 alignas(32) double BlockSquares[2][MaxBlockDeviates + 1];
 alignas(32) uint32_t BlockBins[2][MaxBlockDeviates + 1];
 alignas(32) double BlockUniforms[MaxBlockDeviates];
+// The consumed block's averages of cycles of two, each with its square, and
+// their bins, laid out as the lanes' values are: lane i's cycles are every
+// eighth entry from entry i.
+alignas(32) SumPair BlockAveragePairs[MaxBlockDeviates / 2];
+alignas(32) uint32_t BlockAverageBins[MaxBlockDeviates / 2];
 
 // The observations of shapes 1 to 3: one deviate each. A block is stored as
 // the lanes leave it, step by step, so lane i's segment is every eighth entry
@@ -189,9 +202,15 @@ template <class Isa, int Shape, bool Direct>
 struct ShapeProducer {
     static constexpr int Stride = StreamLanes;
     static constexpr int MaxSegmentLength = MaxLaneSteps;
+    // Whether TakeWholePairs makes the next block among its additions: the
+    // square roots of the skewed and bimodal samplers are hidden there, but
+    // the uniform lanes' step is cheap enough to make at once, and in
+    // between it would only crowd the additions.
+    static constexpr bool StepsAmongPairs = Shape != Uniform;
 
     typename Isa::Lanes Lanes;
     CellRule Rule;
+    bool Pairs;               // cycles of two with the standard layout: see TakeWholePairs
     StreamPosition NextStart; // the stream after the last block begun
     int64_t DeviatesLeft;     // not yet in any block
     int Current = 0;          // which buffer is being consumed
@@ -199,8 +218,8 @@ struct ShapeProducer {
     int NextSteps = 0, NextDone = 0;
 
     [[gnu::always_inline]] BATCH_KERNEL ShapeProducer(StreamPosition start, int64_t deviates,
-                                                      const CellRule& rule)
-        : Rule(rule), NextStart(start), DeviatesLeft(deviates) {
+                                                      const CellRule& rule, bool pairs)
+        : Rule(rule), Pairs(pairs), NextStart(start), DeviatesLeft(deviates) {
         if (deviates == 0) return;
         Begin();
         Advance();
@@ -239,6 +258,9 @@ struct ShapeProducer {
         Current = 1 - Current;
         CurrentSteps = NextSteps;
         NextSteps = NextDone = 0;
+        if (Pairs)
+            Isa::PairAverages(BlockValues[Current], CurrentSteps, Rule, BlockAveragePairs,
+                              BlockAverageBins);
         if (DeviatesLeft > 0) Begin();
     }
 
@@ -260,6 +282,8 @@ struct NormalProducer {
     static constexpr int MaxSegmentLength = MaxBlockDeviates + 1;
     static constexpr int MaxBlockPairs = MaxBlockDeviates / 2;
     static constexpr int PairsPerStep = 32;
+    static constexpr bool Pairs = false; // its values are not bounded: no whole cycles
+    static constexpr bool StepsAmongPairs = false;
 
     typename Isa::Lanes Lanes;
     CellRule Rule;
@@ -343,11 +367,6 @@ struct NormalProducer {
     int SegmentLength() const { return CurrentLength; }
     int SegmentStart(int) const { return 0; }
 };
-
-// DataSum and CurrentAverage side by side: both add every observation, in
-// the same order, so one two-lane addition performs both, each lane rounded
-// exactly as its own scalar addition.
-typedef double SumPair __attribute__((vector_size(16)));
 
 // The running sums of one batch, kept in registers while it runs.
 struct Sums {
@@ -493,12 +512,18 @@ struct Averaging {
     double Of(double sum) const { return ReciprocalExact ? sum * Reciprocal : sum / Divisor; }
 };
 
-[[gnu::always_inline]] BATCH_KERNEL inline void AddAverage(double average, AverageSums& sums) {
-    sums.SumAndSq = sums.SumAndSq + SumPair{average, average * average};
+// An average and its square added, banking the square's sum as it passes
+// the threshold.
+[[gnu::always_inline]] BATCH_KERNEL inline void AddAveragePair(SumPair pair, AverageSums& sums) {
+    sums.SumAndSq = sums.SumAndSq + pair;
     if (sums.SumAndSq[1] > BankThreshold) {
         sums.SqBank = sums.SqBank + sums.SumAndSq[1];
         sums.SumAndSq[1] = 0.0;
     }
+}
+
+[[gnu::always_inline]] BATCH_KERNEL inline void AddAverage(double average, AverageSums& sums) {
+    AddAveragePair(SumPair{average, average * average}, sums);
 }
 
 // The CurrentAverage lane set to +0.0 with the DataSum lane untouched, as a
@@ -551,6 +576,73 @@ TakeWholeCycles(Producer& producer, ReadPosition& at, int count, const Averaging
     at.Left -= count * n;
 }
 
+// Whole cycles of two observations inside the current segment, the default
+// and most common size, where the work of a cycle is little more than its
+// in-order additions. Their averages, squares and bins were made with the
+// block (Isa::PairAverages): the cycle's two values are added from +0.0 in
+// order and halved, which is the division by 2 exactly, so each average is
+// the one the cycle forms. A segment starts at a cycle and its length is a
+// power of two; when it is even, each cycle of lane i is its steps 2k and
+// 2k + 1, and its average is entry k of that lane in the pair buffers. Both
+// sums of squares are compared with the banking threshold once per four
+// cycles, as in TakeObservations, and for shapes 2 and 3 the next block is
+// produced a step per eight observations, in the shadow of the additions
+// (see StepsAmongPairs). CurrentAverage is left
+// to the batch's last cycle, which is never taken here.
+template <class Producer>
+[[gnu::always_inline]] BATCH_KERNEL inline void
+TakeWholePairs(Producer& producer, ReadPosition& at, int count, Sums& sums, AverageSums& averages,
+               BatchCounts& counts) {
+    constexpr int S = Producer::Stride;
+    const double* x = BlockValues[producer.Current] + at.Entry;
+    const double* x2 = BlockSquares[producer.Current] + at.Entry;
+    const uint32_t* bin = BlockBins[producer.Current] + at.Entry;
+    const int pairAt = at.Entry / (2 * S) * S + at.Entry % S;
+    const SumPair* pair = BlockAveragePairs + pairAt;
+    const uint32_t* pairBin = BlockAverageBins + pairAt;
+    double dataSum = sums.DataAndCycle[0];
+    int c = 0;
+    for (; c + 4 <= count; c += 4) {
+        double sq = sums.DataSq;
+        SumPair avg = averages.SumAndSq;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            const int e = 2 * (c + i) * S;
+            dataSum = dataSum + x[e];
+            dataSum = dataSum + x[e + S];
+            sq = sq + x2[e];
+            sq = sq + x2[e + S];
+            ++counts.Observations[bin[e]];
+            ++counts.Observations[bin[e + S]];
+            avg = avg + pair[(c + i) * S];
+            ++counts.Averages[pairBin[(c + i) * S]];
+            if (Producer::StepsAmongPairs && i % 2 == 1) producer.StepHalf(i / 2);
+        }
+        if (sq > BankThreshold)
+            AddSquaresBanked<S>(x2 + 2 * c * S, 8, sums);
+        else
+            sums.DataSq = sq;
+        if (avg[1] > BankThreshold) {
+            for (int i = 0; i < 4; ++i) AddAveragePair(pair[(c + i) * S], averages);
+        } else {
+            averages.SumAndSq = avg;
+        }
+    }
+    for (; c < count; ++c) {
+        const int e = 2 * c * S;
+        dataSum = dataSum + x[e];
+        dataSum = dataSum + x[e + S];
+        AddSquaresBanked<S>(x2 + e, 2, sums);
+        ++counts.Observations[bin[e]];
+        ++counts.Observations[bin[e + S]];
+        AddAveragePair(pair[c * S], averages);
+        ++counts.Averages[pairBin[c * S]];
+    }
+    sums.DataAndCycle[0] = dataSum;
+    at.Entry += count * 2 * S;
+    at.Left -= count * 2;
+}
+
 // The cycles of one batch from `producer`: every sum, count and average.
 template <class Producer>
 [[gnu::always_inline]] BATCH_KERNEL inline void RunCycles(Producer& producer, const CellRule& rule,
@@ -573,8 +665,11 @@ template <class Producer>
         // The last cycle is left to the general path: its counts go to ObsCount.
         const int whole = wholeCycles ? std::min(at.Left / n, cycles - 1 - cycle) : 0;
         if (whole > 0) {
-            TakeWholeCycles(producer, at, whole, averaging, rule, sums, averages, counts,
-                            lastAverage);
+            if (producer.Pairs)
+                TakeWholePairs(producer, at, whole, sums, averages, counts);
+            else
+                TakeWholeCycles(producer, at, whole, averaging, rule, sums, averages, counts,
+                                lastAverage);
             lastValue = BlockValues[producer.Current][at.Entry - Producer::Stride];
             cycle += whole;
             continue;
@@ -617,7 +712,8 @@ template <class Producer>
 template <class Isa, int Shape, bool Direct>
 [[gnu::noinline]] BATCH_KERNEL void RunShapeCyclesFor(int64_t deviates, const CellRule& rule) {
     GeneratorState& g = SimState.Generator;
-    ShapeProducer<Isa, Shape, Direct> producer({g.GenState1, g.GenState2}, deviates, rule);
+    const bool pairs = Direct && SimState.Params.SampleSize == 2;
+    ShapeProducer<Isa, Shape, Direct> producer({g.GenState1, g.GenState2}, deviates, rule, pairs);
     RunCycles(producer, rule, true);
     if (deviates > 0) {
         g.GenState1 = producer.NextStart.State1;

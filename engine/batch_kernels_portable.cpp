@@ -42,6 +42,20 @@ struct PortableIsa {
         }
     }
 
+    // Lane i's cycle k is its steps 2k and 2k + 1; its sum starts from +0.0
+    // as a cycle's does, and halving it is dividing it by 2.
+    static void PairAverages(const double* values, int steps, const CellRule& rule, SumPair* pairs,
+                             uint32_t* bins) {
+        for (int k = 0; k < steps / 2; ++k)
+            for (int lane = 0; lane < StreamLanes; ++lane) {
+                const double* row = values + 2 * k * StreamLanes + lane;
+                const double sum = (0.0 + row[0]) + row[StreamLanes];
+                const double average = sum * 0.5;
+                pairs[k * StreamLanes + lane] = SumPair{average, average * average};
+                bins[k * StreamLanes + lane] = DirectBin(average, rule);
+            }
+    }
+
     template <int Shape, bool>
     [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, int half,
                                                  double* values, double* squares, uint32_t* bins) {

@@ -387,7 +387,7 @@ TEST_P(BatchEquivalence, ChosenRuns) {
     // Cycles of two, the default, in long batches with both sums of squares
     // about to bank; and batches whose last block leaves each lane one or two
     // steps, with a few cycles over a multiple of four.
-    for (int16_t shape : {int16_t{Uniform}, int16_t{Skewed}, int16_t{Bimodal}}) {
+    for (int16_t shape : {int16_t{Uniform}, int16_t{Skewed}, int16_t{Bimodal}, int16_t{Normal}}) {
         Scenario pairs = Batches(shape, 2, 10000, 1, 1, -11, 3);
         pairs.StartSumSq = 100000.0 - 7.0;
         chosen.push_back(pairs);
@@ -435,17 +435,31 @@ TEST_P(BatchEquivalence, ValuesOnTheCellBoundaries) {
     const float belowOne = std::nextafter(1.0f, 0.0f);
     const float tiny = static_cast<float>(3 * UniformScale);
     const Edge edges[] = {
-        {Uniform, belowEighth, false, 0}, {Uniform, aboveSevenEighths, false, 0},
-        {Uniform, belowOne, false, 0},    {Uniform, tiny, false, 0},
-        {Uniform, 1.0f, false, 0},        {Uniform, 0.5f, false, 0},
-        {Uniform, 0.125f, false, 0},      {Uniform, 0.875f, false, 0},
-        {Skewed, 1.0f, false, 0},         {Skewed, 0.25f, false, 0},
-        {Skewed, 0.5625f, false, 0},      {Skewed, 0.0625f, false, 0},
-        {Bimodal, 0.5f, false, 0},        {Bimodal, belowHalf, false, 0},
-        {Bimodal, 0.625f, false, 0},      {Bimodal, 0.375f, false, 0},
-        {Bimodal, 1.0f, false, 0},        {Normal, 1.0f, false, 0},
-        {Normal, 0, true, 1.25},          {Normal, 0, true, -1.25},
-        {Normal, 0, true, -0.0},          {Normal, 0, true, 0.0625},
+        {Uniform, belowEighth, false, 0},
+        {Uniform, aboveSevenEighths, false, 0},
+        {Uniform, belowOne, false, 0},
+        {Uniform, tiny, false, 0},
+        {Uniform, 1.0f, false, 0},
+        {Uniform, 0.5f, false, 0},
+        {Uniform, 0.125f, false, 0},
+        {Uniform, 0.875f, false, 0},
+        {Skewed, 1.0f, false, 0},
+        {Skewed, 0.25f, false, 0},
+        {Skewed, 0.5625f, false, 0},
+        {Skewed, 0.0625f, false, 0},
+        {Bimodal, 0.5f, false, 0},
+        {Bimodal, belowHalf, false, 0},
+        {Bimodal, 0.625f, false, 0},
+        {Bimodal, 0.375f, false, 0},
+        {Bimodal, 1.0f, false, 0},
+        {Normal, 1.0f, false, 0},
+        {Normal, 0, true, 1.25},
+        {Normal, 0, true, -1.25},
+        {Normal, 0, true, -0.0},
+        {Normal, 0, true, 0.0625},
+        // Spares no generator makes, beyond every cell and without a cell.
+        {Normal, 0, true, 1e300},
+        {Normal, 0, true, NAN},
     };
     for (const Edge& e : edges)
         for (int16_t code : {int16_t{4}, int16_t{2}, int16_t{1}})

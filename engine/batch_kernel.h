@@ -207,6 +207,7 @@ struct ShapeProducer {
     // the uniform lanes' step is cheap enough to make at once, and in
     // between it would only crowd the additions.
     static constexpr bool StepsAmongPairs = Shape != Uniform;
+    static constexpr bool Bounded = true; // every value in -5..5
 
     typename Isa::Lanes Lanes;
     CellRule Rule;
@@ -282,7 +283,8 @@ struct NormalProducer {
     static constexpr int MaxSegmentLength = MaxBlockDeviates + 1;
     static constexpr int MaxBlockPairs = MaxBlockDeviates / 2;
     static constexpr int PairsPerStep = 32;
-    static constexpr bool Pairs = false; // its values are not bounded: no whole cycles
+    static constexpr bool Pairs = false;
+    static constexpr bool Bounded = false; // see TakeWholeCycles
     static constexpr bool StepsAmongPairs = false;
 
     typename Isa::Lanes Lanes;
@@ -534,12 +536,12 @@ struct Averaging {
 }
 
 // Whole cycles inside the current segment, each with one banking compare for
-// its N squares (see the file comment). Only for shapes 1 to 3 with the
-// standard cell layout: their values, and so their averages, lie in -5..5,
-// where DirectBin needs no guard. The next block is not produced step by step
-// here but all at once when it is needed: between short cycles the lanes'
-// registers would be saved and restored around every step, which costs more
-// than the overlap gains.
+// its N squares (see the file comment). Only with the standard cell layout.
+// The values of shapes 1 to 3, and so their averages, lie in -5..5, where
+// DirectBin needs no guard; the normal shape's averages are found by BinOf,
+// as a spare handed over from outside the batch may hold anything. The next block is not produced
+// step by step here but all at once when it is needed: between short cycles the lanes' registers
+// would be saved and restored around every step, which costs more than the overlap gains.
 template <class Producer>
 [[gnu::always_inline]] BATCH_KERNEL inline void
 TakeWholeCycles(Producer& producer, ReadPosition& at, int count, const Averaging& averaging,
@@ -566,7 +568,8 @@ TakeWholeCycles(Producer& producer, ReadPosition& at, int count, const Averaging
             sums.DataSq = sq;
         lastAverage = averaging.Of(sums.DataAndCycle[1]);
         AddAverage(lastAverage, averages);
-        averageBins[c] = DirectBin(lastAverage, rule);
+        averageBins[c] =
+            Producer::Bounded ? DirectBin(lastAverage, rule) : BinOf(lastAverage, rule);
         x += n * S;
         x2 += n * S;
         bin += n * S;
@@ -645,14 +648,14 @@ TakeWholePairs(Producer& producer, ReadPosition& at, int count, Sums& sums, Aver
 
 // The cycles of one batch from `producer`: every sum, count and average.
 template <class Producer>
-[[gnu::always_inline]] BATCH_KERNEL inline void RunCycles(Producer& producer, const CellRule& rule,
-                                                          bool boundedValues) {
+[[gnu::always_inline]] BATCH_KERNEL inline void RunCycles(Producer& producer,
+                                                          const CellRule& rule) {
     SimStateRecord& s = SimState;
     RunTotals& run = s.Run;
     const int n = s.Params.SampleSize;
     const int cycles = s.Params.RefreshDelay;
     const Averaging averaging{n, n > 0 && (n & (n - 1)) == 0, double(n), 1.0 / n};
-    const bool wholeCycles = boundedValues && rule.Direct && n > 0;
+    const bool wholeCycles = rule.Direct && n > 0;
 
     BatchCounts counts{};
     Sums sums{SumPair{run.DataSum, 0.0}, run.DataSumSq, run.DataSumSqBank};
@@ -714,7 +717,7 @@ template <class Isa, int Shape, bool Direct>
     GeneratorState& g = SimState.Generator;
     const bool pairs = Direct && SimState.Params.SampleSize == 2;
     ShapeProducer<Isa, Shape, Direct> producer({g.GenState1, g.GenState2}, deviates, rule, pairs);
-    RunCycles(producer, rule, true);
+    RunCycles(producer, rule);
     if (deviates > 0) {
         g.GenState1 = producer.NextStart.State1;
         g.GenState2 = producer.NextStart.State2;
@@ -740,7 +743,7 @@ BATCH_KERNEL void RunNormalCycles(int64_t observations, const CellRule& rule) {
     if (pairs > 0) PrepareGenerator(g.GeneratorSeed);
     NormalProducer<Isa> producer({g.GenState1, g.GenState2}, pairs, rule, spareFirst,
                                  g.NormalSpare);
-    RunCycles(producer, rule, false);
+    RunCycles(producer, rule);
     if (pairs > 0) {
         g.GenState1 = producer.NextStart.State1;
         g.GenState2 = producer.NextStart.State2;

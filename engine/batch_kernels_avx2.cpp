@@ -216,16 +216,17 @@ struct Avx2Isa {
 
     // The averages of a block's cycles of two, four lanes at a time: lane
     // i's cycle k is its steps 2k and 2k + 1, the rows 2k and 2k + 1 of the
-    // block. Each average is stored beside its square, as the two-lane sum
-    // adds them.
+    // block, which need not be 32-byte aligned (the second buffer of each
+    // pair is not). Each average is stored beside its square, as the
+    // two-lane sum adds them.
     [[gnu::always_inline]] BATCH_KERNEL static void PairAverages(const double* values, int steps,
                                                                  const CellRule& rule,
                                                                  SumPair* pairs, uint32_t* bins) {
         for (int k = 0; k < steps / 2; ++k)
             for (int h = 0; h < 2; ++h) {
                 const double* row = values + 2 * k * StreamLanes + HalfLanes * h;
-                const __m256d first = _mm256_add_pd(_mm256_setzero_pd(), _mm256_load_pd(row));
-                const __m256d sum = _mm256_add_pd(first, _mm256_load_pd(row + StreamLanes));
+                const __m256d first = _mm256_add_pd(_mm256_setzero_pd(), _mm256_loadu_pd(row));
+                const __m256d sum = _mm256_add_pd(first, _mm256_loadu_pd(row + StreamLanes));
                 const __m256d average = _mm256_mul_pd(sum, Constant(HalfAt));
                 const __m256d square = _mm256_mul_pd(average, average);
                 const __m256d even = _mm256_unpacklo_pd(average, square); // lanes 0 and 2

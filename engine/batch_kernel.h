@@ -26,12 +26,15 @@
 // - The stream is produced a block ahead. The consumer of one block makes one
 //   production step of the next for every eight observations it takes, so the
 //   lane arithmetic runs in the shadow of the in-order additions (short cycles
-//   take a whole block at once instead, see TakeWholeCycles). It makes the
+//   mostly take a whole block at once instead, see TakeWholeCycles and
+//   TakeWholePairs). It makes the
 //   step in two halves, one after every four observations: the lanes' work
 //   of a whole step at once would need more registers than there are, and
 //   the running sums would be the ones to wait in memory.
 // - DataSum and CurrentAverage, which add the same observations, are one
 //   two-lane sum; so are AvgSum and AvgSumSq.
+// - Cycles of two, the default, have their averages formed with the block,
+//   four lanes at a time, so that only the in-order sums stay per cycle.
 // - The cell of a value is computed from the value when the cut values are
 //   the standard layout (see CellRule), and otherwise found by FindCell.
 // - Cell counts are gathered per batch; only the last cycle's counts, which
@@ -539,9 +542,10 @@ struct Averaging {
 // its N squares (see the file comment). Only with the standard cell layout.
 // The values of shapes 1 to 3, and so their averages, lie in -5..5, where
 // DirectBin needs no guard; the normal shape's averages are found by BinOf,
-// as a spare handed over from outside the batch may hold anything. The next block is not produced
-// step by step here but all at once when it is needed: between short cycles the lanes' registers
-// would be saved and restored around every step, which costs more than the overlap gains.
+// as a spare handed over from outside the batch may hold anything. The next
+// block is not produced step by step here but all at once when it is needed:
+// between short cycles the lanes' registers would be saved and restored
+// around every step, which costs more than the overlap gains.
 template <class Producer>
 [[gnu::always_inline]] BATCH_KERNEL inline void
 TakeWholeCycles(Producer& producer, ReadPosition& at, int count, const Averaging& averaging,

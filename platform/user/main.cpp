@@ -6,8 +6,19 @@
 
 #include <cstdio>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Buffers of a quarter megabyte and more (window surfaces, the
+    // renderer's textures) are mapped from the system and given back when
+    // freed. Left to itself, glibc raises this threshold to the size of the
+    // first such buffer freed and carves later ones from the heap, which
+    // then keeps the largest of them resident for the rest of the run.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     platform::SdlBackend backend;
     std::string error;
     if (!backend.Start(&error)) {

@@ -434,32 +434,21 @@ TEST_P(BatchEquivalence, ValuesOnTheCellBoundaries) {
     const float aboveSevenEighths = std::nextafter(0.875f, 1.0f);
     const float belowOne = std::nextafter(1.0f, 0.0f);
     const float tiny = static_cast<float>(3 * UniformScale);
+    // The last two spares are ones no generator makes: beyond every cell, and
+    // without a cell.
     const Edge edges[] = {
-        {Uniform, belowEighth, false, 0},
-        {Uniform, aboveSevenEighths, false, 0},
-        {Uniform, belowOne, false, 0},
-        {Uniform, tiny, false, 0},
-        {Uniform, 1.0f, false, 0},
-        {Uniform, 0.5f, false, 0},
-        {Uniform, 0.125f, false, 0},
-        {Uniform, 0.875f, false, 0},
-        {Skewed, 1.0f, false, 0},
-        {Skewed, 0.25f, false, 0},
-        {Skewed, 0.5625f, false, 0},
-        {Skewed, 0.0625f, false, 0},
-        {Bimodal, 0.5f, false, 0},
-        {Bimodal, belowHalf, false, 0},
-        {Bimodal, 0.625f, false, 0},
-        {Bimodal, 0.375f, false, 0},
-        {Bimodal, 1.0f, false, 0},
-        {Normal, 1.0f, false, 0},
-        {Normal, 0, true, 1.25},
-        {Normal, 0, true, -1.25},
-        {Normal, 0, true, -0.0},
-        {Normal, 0, true, 0.0625},
-        // Spares no generator makes, beyond every cell and without a cell.
-        {Normal, 0, true, 1e300},
-        {Normal, 0, true, NAN},
+        {Uniform, belowEighth, false, 0}, {Uniform, aboveSevenEighths, false, 0},
+        {Uniform, belowOne, false, 0},    {Uniform, tiny, false, 0},
+        {Uniform, 1.0f, false, 0},        {Uniform, 0.5f, false, 0},
+        {Uniform, 0.125f, false, 0},      {Uniform, 0.875f, false, 0},
+        {Skewed, 1.0f, false, 0},         {Skewed, 0.25f, false, 0},
+        {Skewed, 0.5625f, false, 0},      {Skewed, 0.0625f, false, 0},
+        {Bimodal, 0.5f, false, 0},        {Bimodal, belowHalf, false, 0},
+        {Bimodal, 0.625f, false, 0},      {Bimodal, 0.375f, false, 0},
+        {Bimodal, 1.0f, false, 0},        {Normal, 1.0f, false, 0},
+        {Normal, 0, true, 1.25},          {Normal, 0, true, -1.25},
+        {Normal, 0, true, -0.0},          {Normal, 0, true, 0.0625},
+        {Normal, 0, true, 1e300},         {Normal, 0, true, NAN},
     };
     for (const Edge& e : edges)
         for (int16_t code : {int16_t{4}, int16_t{2}, int16_t{1}})

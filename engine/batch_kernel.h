@@ -27,10 +27,10 @@
 //   production step of the next for every eight observations it takes, so the
 //   lane arithmetic runs in the shadow of the in-order additions (short cycles
 //   mostly take a whole block at once instead, see TakeWholeCycles and
-//   TakeWholePairs). It makes the
-//   step in two halves, one after every four observations: the lanes' work
-//   of a whole step at once would need more registers than there are, and
-//   the running sums would be the ones to wait in memory.
+//   TakeWholePairs). It makes the step in two halves, one after every four
+//   observations: the lanes' work of a whole step at once would need more
+//   registers than there are, and the running sums would be the ones to wait
+//   in memory.
 // - DataSum and CurrentAverage, which add the same observations, are one
 //   two-lane sum; so are AvgSum and AvgSumSq.
 // - Cycles of two, the default, have their averages formed with the block,
@@ -279,7 +279,7 @@ struct ShapeProducer {
 // left by an earlier batch when there is one. The deviates of a block are
 // drawn when it is begun and stored in stream order, each lane's into its own
 // segment, so that a pair reads two neighbours; its observations are made
-// four pairs per step.
+// PairsPerStep pairs per step.
 template <class Isa>
 struct NormalProducer {
     static constexpr int Stride = 1;
@@ -594,8 +594,8 @@ TakeWholeCycles(Producer& producer, ReadPosition& at, int count, const Averaging
 // sums of squares are compared with the banking threshold once per four
 // cycles, as in TakeObservations, and for shapes 2 and 3 the next block is
 // produced a step per eight observations, in the shadow of the additions
-// (see StepsAmongPairs). CurrentAverage is left
-// to the batch's last cycle, which is never taken here.
+// (see StepsAmongPairs). CurrentAverage is left to the batch's last cycle,
+// which is never taken here.
 template <class Producer>
 [[gnu::always_inline]] BATCH_KERNEL inline void
 TakeWholePairs(Producer& producer, ReadPosition& at, int count, Sums& sums, AverageSums& averages,

@@ -1,9 +1,10 @@
 """The batch as a typical numpy script would write it, for comparison.
 
 For each shape, at N 100 with RefreshDelay 10000, at N 2 with RefreshDelay
-10 and at the defaults, N 2 with RefreshDelay 1000 (40 cells), it draws a batch of observations with numpy's
-generator, forms the sums, sums of squares and averages, counts observations
-and averages into the cells, and computes the fractions and bars; it prints
+10 and at the defaults, N 2 with RefreshDelay 1000 (40 cells), it draws a
+batch of observations with numpy's generator, forms the sums, sums of
+squares and averages, counts observations and averages into the cells, and
+computes the fractions and bars; it prints
 "shape/config ns-per-observation" per line.
 """
 import time

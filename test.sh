@@ -2,12 +2,13 @@
 # Installs what is missing, checks the sources' formatting, builds, and runs
 # every test: the unit and end-to-end tests, the same again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the checks of the real
-# programs. This is exactly what CI runs. Fuzz targets run for FUZZ_SECONDS
-# each (default 30), the soak for SOAK_SECONDS (default 120).
+# programs and of the Debian package. This is exactly what CI runs. Fuzz
+# targets run for FUZZ_SECONDS each (default 30), the soak for SOAK_SECONDS
+# (default 120).
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
-scripts/install-deps.sh build window test x11 fuzz || exit 1
+scripts/install-deps.sh build window test x11 fuzz package || exit 1
 
 # Each step's output is also kept in build-logs/, so that the end of a long
 # run can repeat what the failed steps said last.
@@ -39,6 +40,7 @@ step "sanitizer tests" env ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 step "real-window smoke test" scripts/smoke-window.sh --build build
+step "Debian package" scripts/test-package.sh --build build
 step "two-minute soak of the real program" scripts/soak.sh "${SOAK_SECONDS:-120}" --build build
 step "fuzzing" scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 step "web page in a browser" scripts/test-web.sh

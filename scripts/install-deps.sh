@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those still missing.
-#   scripts/install-deps.sh build window test x11 fuzz web
+#   scripts/install-deps.sh build window test x11 fuzz web package
 # Runs apt-get through sudo when not root.
 set -euo pipefail
 
@@ -11,6 +11,7 @@ declare -A groups=(
   [x11]="xvfb xdotool imagemagick x11-utils"
   [fuzz]="clang libclang-rt-14-dev"
   [web]="emscripten nodejs npm chromium"
+  [package]="dpkg-dev file binutils desktop-file-utils appstream man-db groff-base"
 )
 
 # Node.js may come from elsewhere with npm bundled; then Debian's npm would

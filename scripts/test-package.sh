@@ -116,10 +116,11 @@ check "metainfo names this release" grep -q "<release version=\"$version\"" "$me
 
 # The manual pages render, and groff has nothing to warn of.
 page_renders() { # page
-  local page=$root/usr/share/man/man1/$1.1.gz warnings
+  local page=$root/usr/share/man/man1/$1.1.gz warnings rendered
   warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
   [[ -z $warnings ]] || { echo "$warnings"; return 1; }
-  MANWIDTH=80 man -l "$page" 2>&1 | grep -q -E "^NAME|^N.*A.*M.*E"
+  rendered=$(MANWIDTH=80 man -l "$page" 2>&1) || { echo "$rendered"; return 1; }
+  grep -q -x NAME <<<"$rendered"
 }
 for page in vorlex vorlex-run; do
   check "manual page $page renders cleanly" page_renders "$page"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the sources' formatting, builds, and runs
+# Installs what is missing, checks the sources' formatting, builds (the
+# programs alone as well, in Release, with no warning allowed), and runs
 # every test: the unit and end-to-end tests, the same again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the checks of the real
 # programs and of the Debian package. This is exactly what CI runs. Fuzz
@@ -32,7 +33,8 @@ step() { # name, command...
 
 jobs=$(nproc)
 step "source formatting" scripts/check-format.sh
-step "build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+step "programs alone: Release, no test libraries, no warnings" scripts/check-program-build.sh
 step "tests" ctest --test-dir build --output-on-failure -j "$jobs"
 step "sanitizer build" scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
   -DVORLEX_SANITIZE=ON -DVORLEX_BENCH=OFF

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 namespace {
@@ -105,6 +106,21 @@ class TableWriter {
     const CompiledResources& resources_;
     std::ostringstream out_;
 
+    // One element of an array: its fields between braces, comma-separated.
+    // (Built by appending: GCC 12 misreads a short literal put before a
+    // temporary string as an overlapping copy and warns.)
+    static std::string Initializer(std::initializer_list<std::string> fields) {
+        std::string element = "{";
+        const char* separator = "";
+        for (const std::string& field : fields) {
+            element += separator;
+            element += field;
+            separator = ", ";
+        }
+        element += "}";
+        return element;
+    }
+
     // Writes `const type name[] = {...};` and returns the name, or
     // "nullptr" for no elements since C++ has no empty arrays.
     std::string WriteArray(const char* type, const std::string& name,
@@ -123,34 +139,31 @@ class TableWriter {
             const ScriptMenuItem& item = items[i];
             std::string children = WriteMenuItems(item.Items, name + "_" + std::to_string(i));
             std::string text = (item.Flags & MF_SEPARATOR) ? "nullptr" : Literal(item.Text);
-            elements.push_back("{" + text + ", " + std::to_string(item.Id) + ", " +
-                               Hex(item.Flags) + ", " + children + ", " +
-                               std::to_string(item.Items.size()) + "}");
+            elements.push_back(Initializer({text, std::to_string(item.Id), Hex(item.Flags),
+                                            children, std::to_string(item.Items.size())}));
         }
         return WriteArray("MenuItemResource", name, elements);
     }
 
     std::string WriteMenu(const ScriptMenu& menu, size_t index) {
         std::string items = WriteMenuItems(menu.Items, "Menu" + std::to_string(index));
-        return "{" + Literal(menu.Name) + ", " + items + ", " + std::to_string(menu.Items.size()) +
-               "}";
+        return Initializer({Literal(menu.Name), items, std::to_string(menu.Items.size())});
     }
 
     std::string WriteDialog(const ScriptDialog& dialog, size_t index) {
         std::vector<std::string> controls;
         for (const ScriptControl& c : dialog.Controls)
-            controls.push_back("{" + Literal(c.ClassName) + ", " + Literal(c.Text) + ", " +
-                               std::to_string(c.Id) + ", " + Hex(c.Style) + ", " +
-                               std::to_string(c.X) + ", " + std::to_string(c.Y) + ", " +
-                               std::to_string(c.Width) + ", " + std::to_string(c.Height) + "}");
+            controls.push_back(
+                Initializer({Literal(c.ClassName), Literal(c.Text), std::to_string(c.Id),
+                             Hex(c.Style), std::to_string(c.X), std::to_string(c.Y),
+                             std::to_string(c.Width), std::to_string(c.Height)}));
         std::string array =
             WriteArray("DialogControlResource", "Dialog" + std::to_string(index), controls);
-        return "{" + Literal(dialog.Name) + ", " + Literal(dialog.Caption) + ", " +
-               Hex(dialog.Style) + ", " + std::to_string(dialog.X) + ", " +
-               std::to_string(dialog.Y) + ", " + std::to_string(dialog.Width) + ", " +
-               std::to_string(dialog.Height) + ", " + Literal(dialog.FontName) + ", " +
-               std::to_string(dialog.FontPoints) + ", " + array + ", " +
-               std::to_string(dialog.Controls.size()) + "}";
+        return Initializer({Literal(dialog.Name), Literal(dialog.Caption), Hex(dialog.Style),
+                            std::to_string(dialog.X), std::to_string(dialog.Y),
+                            std::to_string(dialog.Width), std::to_string(dialog.Height),
+                            Literal(dialog.FontName), std::to_string(dialog.FontPoints), array,
+                            std::to_string(dialog.Controls.size())});
     }
 
     template <typename Value>
@@ -166,10 +179,10 @@ class TableWriter {
         WriteNumbers("uint32_t", prefix + "_Palette", image.Palette);
         WriteNumbers("uint8_t", prefix + "_Pixels", image.Pixels);
         WriteNumbers("uint8_t", prefix + "_Mask", image.Mask);
-        return "{" + Literal(icon.Name) + ", " + std::to_string(image.Width) + ", " +
-               std::to_string(image.Height) + ", " + prefix + "_Palette, " +
-               std::to_string(image.Palette.size()) + ", " + prefix + "_Pixels, " + prefix +
-               "_Mask}";
+        return Initializer({Literal(icon.Name), std::to_string(image.Width),
+                            std::to_string(image.Height), prefix + "_Palette",
+                            std::to_string(image.Palette.size()), prefix + "_Pixels",
+                            prefix + "_Mask"});
     }
 };
 

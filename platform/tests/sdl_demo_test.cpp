@@ -67,12 +67,13 @@ class Xvfb {
             return false;
         }
         for (int n = 90 + getpid() % 50; n < 200; ++n) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string number = std::to_string(n);
+            std::string lock = "/tmp/.X" + number + "-lock";
             if (access(lock.c_str(), F_OK) == 0) continue;
-            display_ = ":" + std::to_string(n);
+            display_ = ":" + number;
             pid_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                          nullptr, "");
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::string sock = "/tmp/.X11-unix/X" + number;
             for (int i = 0; i < 100; ++i) {
                 struct stat st;
                 if (stat(sock.c_str(), &st) == 0) return true;

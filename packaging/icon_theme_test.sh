@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The icon theme's pictures against the drawing of the program's icon: the
 # committed ones must be it pixel for pixel, and the check must notice a
-# changed pixel and a missing size.
+# changed pixel, a missing picture and a file that is none (shown on the
+# smallest size, the quickest to draw).
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 draw=$top/ui/make_icon.py
@@ -17,26 +18,26 @@ fails() { ! "$@" 2>/dev/null; }
 check "committed pictures are the drawing" python3 "$draw" --check "$top/packaging/icons"
 
 cp -r "$top/packaging/icons" "$dir/changed"
-python3 - "$dir/changed/48x48/apps/org.vorlex.Vorlex.png" "$draw" <<'PY'
+python3 - "$dir/changed/16x16/apps/org.vorlex.Vorlex.png" "$draw" <<'PY'
 import importlib.util, sys
 spec = importlib.util.spec_from_file_location("make_icon", sys.argv[2])
 icon = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(icon)
 with open(sys.argv[1], "rb") as f:
     rows = icon.png_rows(f.read())
-r, g, b, a = rows[20][20]
-rows[20][20] = (r ^ 1, g, b, a)
+r, g, b, a = rows[8][8]
+rows[8][8] = (r ^ 1, g, b, a)
 with open(sys.argv[1], "wb") as f:
     f.write(icon.png_bytes(rows))
 PY
-check "one changed pixel is noticed" fails python3 "$draw" --check "$dir/changed"
+check "one changed pixel is noticed" fails python3 "$draw" --check "$dir/changed" 16
 
 cp -r "$top/packaging/icons" "$dir/missing"
-rm "$dir/missing/256x256/apps/org.vorlex.Vorlex.png"
-check "a missing size is noticed" fails python3 "$draw" --check "$dir/missing"
+rm "$dir/missing/16x16/apps/org.vorlex.Vorlex.png"
+check "a missing picture is noticed" fails python3 "$draw" --check "$dir/missing" 16
 
-printf 'not a picture' > "$dir/missing/256x256/apps/org.vorlex.Vorlex.png"
-check "a file that is no picture is noticed" fails python3 "$draw" --check "$dir/missing"
+printf 'not a picture' > "$dir/missing/16x16/apps/org.vorlex.Vorlex.png"
+check "a file that is no picture is noticed" fails python3 "$draw" --check "$dir/missing" 16
 
 python3 "$draw" "$dir/vorlex.ico"
 check "the .ico is still the one the program has" cmp -s "$dir/vorlex.ico" "$top/ui/vorlex.ico"

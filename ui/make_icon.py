@@ -5,8 +5,9 @@ With no argument, or a path, it writes the 32 x 32, 16-colour .ico file the
 resource script takes (vorlex.ico beside this script by default). With
 --theme DIR it writes the same drawing, smoothed, as the PNG files of a
 desktop icon theme: DIR/NxN/apps/org.vorlex.Vorlex.png for each size in
-THEME_SIZES. With --check DIR it compares the PNG files in DIR with the
-drawing pixel for pixel and exits with 1 when any differs or is missing."""
+THEME_SIZES. With --check DIR [SIZE...] it compares the PNG files in DIR
+(of every size, or of those given) with the drawing pixel for pixel and exits
+with 1 when any differs or is missing."""
 
 import math
 import struct
@@ -214,10 +215,10 @@ def write_theme(folder):
         path.write_bytes(png_bytes(render(size)))
 
 
-def check_theme(folder):
+def check_theme(folder, sizes):
     """Names each PNG file of the theme that is not the drawing; True when none."""
     good = True
-    for size in THEME_SIZES:
+    for size in sizes:
         path = theme_path(folder, size)
         rows = png_rows(path.read_bytes()) if path.exists() else None
         if rows != render(size):
@@ -231,13 +232,15 @@ def main():
     args = sys.argv[1:]
     if len(args) == 2 and args[0] == "--theme":
         write_theme(args[1])
-    elif len(args) == 2 and args[0] == "--check":
-        sys.exit(0 if check_theme(args[1]) else 1)
+    elif len(args) >= 2 and args[0] == "--check" and all(a in map(str, THEME_SIZES)
+                                                          for a in args[2:]):
+        sizes = [int(a) for a in args[2:]] or THEME_SIZES
+        sys.exit(0 if check_theme(args[1], sizes) else 1)
     elif len(args) <= 1 and not (args and args[0].startswith("-")):
         target = Path(args[0]) if args else Path(__file__).with_name("vorlex.ico")
         target.write_bytes(ico_bytes(*draw()))
     else:
-        sys.exit(f"usage: {Path(__file__).name} [FILE.ico | --theme DIR | --check DIR]")
+        sys.exit(f"usage: {Path(__file__).name} [FILE.ico | --theme DIR | --check DIR [SIZE...]]")
 
 
 if __name__ == "__main__":

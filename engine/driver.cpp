@@ -13,7 +13,8 @@ namespace {
 // The report hook of the windowed program waits for a modal notice, and the
 // repaints it lets through run whole paint steps. Those find the run still
 // over, but the step that is already reporting owns its end: one report per
-// finished run.
+// finished run. A program stopped under that notice never clears it, hence
+// its place in ResetEngineState.
 bool ReportInProgress = false;
 
 void CallHook(DriverHook hook) {
@@ -48,4 +49,11 @@ void RunPaintStep() {
     CallHook(DrawHook);
     EndRunIfDone();
     SimState.Display.RedrawPending = 0;
+}
+
+void ResetEngineState() {
+    SimState = SimStateRecord{};
+    ClockSource = SystemClock;
+    PrepareHook = DrawHook = ReportHook = nullptr;
+    ReportInProgress = false;
 }

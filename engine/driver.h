@@ -11,3 +11,10 @@ extern DriverHook ReportHook;  // append the report of the run just finished
 
 void RunIdleStep();
 void RunPaintStep();
+
+// Puts everything the engine keeps for the process back as the process
+// starts: the simulation state, the system clock, the hooks and the driver's
+// own flags. For a second run of the program in one process (the tests and
+// fuzz targets); the files and the user interface have their own resets that
+// call this one.
+void ResetEngineState();

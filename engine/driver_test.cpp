@@ -33,7 +33,7 @@ class DriverTest : public ::testing::Test {
         DrawHook = RecordDraw;
         ReportHook = RecordReport;
     }
-    void TearDown() override { PrepareHook = DrawHook = ReportHook = nullptr; }
+    void TearDown() override { ResetEngineState(); }
     std::string Trace() const { return std::string(Calls.begin(), Calls.end()); }
 };
 

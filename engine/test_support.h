@@ -1,9 +1,10 @@
-// Helpers shared by the engine's tests: a fresh state record as at load and a
-// clock the test sets.
+// Helpers shared by the engine's tests: the engine as the process starts and
+// a clock the test sets.
 #pragma once
 
 #include <cstdint>
 
+#include "driver.h"
 #include "sim_state.h"
 
 inline int64_t TestClockNow = 0;
@@ -11,9 +12,10 @@ inline int64_t TestClock() {
     return TestClockNow;
 }
 
-// SimState as at load, with the test clock installed and set to `now`.
+// The engine as the process starts, with the test clock installed and set to
+// `now`.
 inline void ResetStateForTest(int64_t now = 1700000000) {
-    SimState = SimStateRecord{};
+    ResetEngineState();
     TestClockNow = now;
     ClockSource = TestClock;
 }

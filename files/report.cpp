@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <ctime>
 
+#include "driver.h"
 #include "safe_write.h"
 #include "sim_state.h"
 #include "stats.h"
@@ -13,6 +14,13 @@
 const char* const ResultsFileName = "vorlex.sav";
 FILE* ResultsFile = nullptr;
 ResultsNotice ResultsNoticeHook = nullptr;
+
+void ResetFilesState() {
+    if (ResultsFile) std::fclose(ResultsFile);
+    ResultsFile = nullptr;
+    ResultsNoticeHook = nullptr;
+    ResetEngineState();
+}
 
 namespace {
 

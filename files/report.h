@@ -22,6 +22,11 @@ bool OpenResultsFile();
 using ResultsNotice = void (*)(bool reportWritten);
 extern ResultsNotice ResultsNoticeHook;
 
+// The results file closed and forgotten, no notice hook, and the engine as
+// the process starts (ResetEngineState): the reset of everything below the
+// user interface, for a second run in one process.
+void ResetFilesState();
+
 // Appends the report of the current run to ResultsFile as one whole write,
 // flushed and synced, then calls ResultsNoticeHook. Returns whether the
 // report was written. The run is not reset here.

@@ -49,12 +49,6 @@ class Report : public InTempDir {
         NoticeCalls = 0;
         ResultsNoticeHook = RecordNotice;
     }
-    void TearDown() override {
-        if (ResultsFile) std::fclose(ResultsFile);
-        ResultsFile = nullptr;
-        ResultsNoticeHook = nullptr;
-        InTempDir::TearDown();
-    }
     std::string WriteAndRead() {
         EXPECT_TRUE(OpenResultsFile());
         EXPECT_TRUE(WriteResults());

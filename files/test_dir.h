@@ -1,5 +1,6 @@
-// A fresh, empty working directory for each test, removed afterwards, and
-// small file helpers.
+// A fresh, empty working directory for each test, removed afterwards, with
+// the files and the engine as the process starts (ResetFilesState) before and
+// after; and small file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "report.h"
+
 class InTempDir : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -20,8 +23,10 @@ class InTempDir : public ::testing::Test {
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         std::filesystem::current_path(dir_);
+        ResetFilesState();
     }
     void TearDown() override {
+        ResetFilesState();
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(dir_);
     }

@@ -5,12 +5,13 @@
 #include <cstdlib>
 
 #include "param_file.h"
+#include "report.h"
 #include "sim_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* file = ::fmemopen(const_cast<uint8_t*>(data), size, "r");
     if (!file) return 0; // fmemopen refuses an empty buffer
-    SimState = SimStateRecord{};
+    ResetFilesState();
     ReadParamsFrom(file);
     std::fclose(file);
     const SimParams& p = SimState.Params;

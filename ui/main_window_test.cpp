@@ -380,6 +380,38 @@ TEST_F(ProgramTest, AFinishedRunIsReportedOnceThenANewRunStarts) {
     });
 }
 
+// A program stopped while its end-of-run notice is open never returns from
+// that report; the next program in the same process, after the reset every
+// test and fuzz target makes, must still report the runs it finishes.
+TEST_F(ProgramTest, AProgramStoppedUnderTheEndOfRunNoticeLeavesTheNextOneReporting) {
+    WriteParams(1, 2, 1000, 1000, 5);
+    const std::string notice = "Results Saved...";
+    HeadlessScript stopped;
+    stopped.stopWhenDone = true;
+    stopped.steps = {{WhenWindowOpen(notice), Call([] {})}};
+    const HeadlessResult first = RunHeadless(stopped);
+    ASSERT_TRUE(first.ok()) << first.failure;
+    ASSERT_FALSE(first.returned) << "stopped under the notice";
+    ASSERT_EQ(CountOf(ReadBytes(ResultsFileName), "Date/Time Stamp"), 1u);
+
+    ResetProgramState();
+    HeadlessScript next;
+    // Its first batch ends its first run at once; a few polls are plenty.
+    next.maxIdlePolls = 100;
+    next.steps = {
+        {WhenWindowOpen(notice), Call([] {
+             EXPECT_EQ(CountOf(ReadBytes(ResultsFileName), "Date/Time Stamp"), 2u);
+             SimState.Params.MaxReplications = 2000000000;
+         })},
+        {AfterIdlePolls(0), Key(VK_RETURN)},
+        {WhenWindowClosed(notice), ClickMenuItem(MainWindowTitle, "File", "Exit")},
+    };
+    const HeadlessResult second = RunHeadless(next);
+    EXPECT_TRUE(second.ok()) << second.failure;
+    EXPECT_TRUE(second.returned);
+    EXPECT_EQ(CountOf(ReadBytes(ResultsFileName), "Date/Time Stamp"), 2u);
+}
+
 struct EndCase {
     const char* Name;
     Action Ending;

@@ -1,15 +1,12 @@
 // For tests and fuzz targets that run the real program more than once in one
-// process: puts the simulation state, the driver's and the report's hooks,
-// the results file and the program's own handles back at their start-of-
-// process values, with the calendar clock fixed.
+// process: the one reset of everything the process keeps, the program's own
+// state (ResetUiState, which resets the files and the engine in turn) and the
+// layer's tables, with the calendar clock fixed.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
-#include "chart.h"
-#include "driver.h"
-#include "report.h"
+#include "headless.h"
 #include "sim_state.h"
 #include "startup.h"
 
@@ -21,13 +18,7 @@ inline int64_t FixedClock() {
 }
 
 inline void ResetProgramState() {
-    if (ResultsFile) std::fclose(ResultsFile);
-    ResultsFile = nullptr;
-    SimState = SimStateRecord{};
-    PrepareHook = DrawHook = ReportHook = nullptr;
-    ResultsNoticeHook = nullptr;
-    ClientWidth = ClientHeight = 0;
-    AppInstance = 0;
-    MainWindow = 0;
+    ResetUiState();
+    headless::ResetLayer();
     ClockSource = FixedClock;
 }

@@ -31,6 +31,13 @@ void ReportFinishedRun() {
 
 } // namespace
 
+void ResetUiState() {
+    AppInstance = 0;
+    MainWindow = 0;
+    ClientWidth = ClientHeight = 0;
+    ResetFilesState();
+}
+
 ATOM RegisterMainClass(HINSTANCE instance) {
     WNDCLASS windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;

@@ -10,6 +10,11 @@ extern HWND MainWindow;       // the chart is drawn here; dialogs are owned by i
 extern const char* const MainClassName;   // "Vorlexclass"
 extern const char* const MainWindowTitle; // "Central-Limit-Theorem Simulator"
 
+// The user interface's handles and the chart's measurements as the process
+// starts, and everything below them (ResetFilesState): the program's own
+// process-wide state. The layer's tables are the backend's to reset.
+void ResetUiState();
+
 // Registers the main window's class; 0 means failure.
 ATOM RegisterMainClass(HINSTANCE instance);
 

@@ -3,8 +3,9 @@
 // It starts exactly as the windowed program does (parameter file, results
 // file, first run), then runs idle steps without drawing until the requested
 // number of runs has ended, appending each finished run's report to
-// "vorlex.sav". Unlike the windowed program it reports failures: a results
-// file that cannot be opened or written ends it with status 1.
+// "vorlex.sav", and, as the options ask, a chart and the run's numbers (see
+// run_exports.h). Unlike the windowed program it reports failures: a file
+// that cannot be opened or written ends it with status 1.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -18,69 +19,30 @@
 #include "driver.h"
 #include "param_file.h"
 #include "report.h"
+#include "run_chart.h"
+#include "run_exports.h"
+#include "run_options.h"
 #include "sim_state.h"
+#include "vorlex_version.h"
 
 namespace {
-
-constexpr const char* Usage =
-    "usage: vorlex-run [--runs K] [--cells 10|20|40] [--help]\n"
-    "Runs the simulator headless in the current directory: reads vorlex.par,\n"
-    "appends one report per finished run to vorlex.sav.\n"
-    "  --runs K     number of runs to finish (default 1)\n"
-    "  --cells N    histogram cells: 10, 20 or 40 (default 40)\n";
-
-struct Options {
-    long Runs = 1;
-    int16_t CellWidthCode = 1;
-};
 
 volatile std::sig_atomic_t StopRequested = 0;
 long RunsFinished = 0;
 bool ReportFailed = false;
+std::string ExportError; // why a chart or the numbers could not be written
 
 void RequestStop(int) {
     StopRequested = 1;
 }
 
 void ReportFinishedRun() {
-    if (WriteResults())
-        ++RunsFinished;
-    else
+    if (!WriteResults()) {
         ReportFailed = true;
-}
-
-bool ParseCount(const char* text, long& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text, &end, 10);
-    return errno == 0 && end != text && *end == '\0' && value >= 1;
-}
-
-// Returns 0 when the options are good, 1 for --help, 2 for a usage error.
-int ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        const size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-        } else if ((arg == "--runs" || arg == "--cells") && i + 1 < argc) {
-            value = argv[++i];
-        }
-        if (arg == "--help" || arg == "-h") return 1;
-        long n = 0;
-        if (arg == "--runs" && ParseCount(value.c_str(), n)) {
-            options.Runs = n;
-        } else if (arg == "--cells" && ParseCount(value.c_str(), n) &&
-                   (n == 10 || n == 20 || n == 40)) {
-            options.CellWidthCode = static_cast<int16_t>(40 / n);
-        } else {
-            std::fprintf(stderr, "vorlex-run: bad option '%s' (try --help)\n", argv[i]);
-            return 2;
-        }
+        return;
     }
-    return 0;
+    ++RunsFinished;
+    ExportFinishedRun(RunsFinished, ExportError);
 }
 
 // The start-up sequence of the windowed program, without its window.
@@ -136,13 +98,21 @@ class Progress {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    const int parsed = ParseOptions(argc, argv, options);
-    if (parsed == 1) {
-        std::fputs(Usage, stdout);
+    RunOptions options;
+    std::string error;
+    switch (ParseRunOptions(argc, argv, PngChartsAvailable(), options, error)) {
+    case OptionsResult::Help:
+        std::fputs(RunUsage, stdout);
         return 0;
+    case OptionsResult::Version:
+        std::puts("vorlex-run " VORLEX_VERSION);
+        return 0;
+    case OptionsResult::UsageError:
+        std::fprintf(stderr, "vorlex-run: %s\n", error.c_str());
+        return 2;
+    case OptionsResult::Run:
+        break;
     }
-    if (parsed == 2) return 2;
 
     ReadParamFile();
     if (!OpenResultsFile()) {
@@ -151,6 +121,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     StartUp(options.CellWidthCode);
+    StartExports(options, stdout);
 
     struct sigaction action {};
     action.sa_handler = RequestStop;
@@ -159,7 +130,7 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     Progress progress(options.Runs);
-    while (RunsFinished < options.Runs && !ReportFailed && !StopRequested) {
+    while (RunsFinished < options.Runs && !ReportFailed && ExportError.empty() && !StopRequested) {
         RunIdleStep();
         progress.Update();
     }
@@ -167,6 +138,10 @@ int main(int argc, char** argv) {
 
     if (ReportFailed) {
         std::fprintf(stderr, "vorlex-run: could not write the report to %s\n", ResultsFileName);
+        return 1;
+    }
+    if (!ExportError.empty()) {
+        std::fprintf(stderr, "vorlex-run: %s\n", ExportError.c_str());
         return 1;
     }
     return StopRequested ? 130 : 0;

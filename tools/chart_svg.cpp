@@ -48,8 +48,12 @@ std::string Box(const ChartBox& b) {
 
 std::string Points(const ChartCurve& curve) {
     std::string out;
-    for (size_t k = 0; k < curve.X.size(); ++k)
-        out += (k > 0 ? " " : "") + Number(curve.X[k]) + "," + Number(curve.Y[k]);
+    for (size_t k = 0; k < curve.X.size(); ++k) {
+        if (k > 0) out += ' ';
+        out += Number(curve.X[k]);
+        out += ',';
+        out += Number(curve.Y[k]);
+    }
     return out;
 }
 

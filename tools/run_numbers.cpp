@@ -74,7 +74,10 @@ std::vector<NamedValue> CellValues(int i) {
 }
 
 std::string JsonValue(const NamedValue& v) {
-    return v.Quoted ? "\"" + v.Text + "\"" : v.Text;
+    if (!v.Quoted) return v.Text;
+    std::string quoted = "\"";
+    quoted += v.Text;
+    return quoted + '"';
 }
 
 } // namespace
@@ -103,13 +106,21 @@ std::string RunNumbersJson(long run, const VariationStats& stats) {
     std::string out = "{";
     for (const NamedValue& v : RunValues(run, stats)) {
         if (out.size() > 1) out += ",";
-        out += "\"" + std::string(v.Name) + "\":" + JsonValue(v);
+        out += '"';
+        out += v.Name;
+        out += "\":";
+        out += JsonValue(v);
     }
     std::vector<std::vector<NamedValue>> cells;
     for (int i = 0; i < SimState.Display.CellCount; ++i) cells.push_back(CellValues(i));
     for (size_t k = 0; !cells.empty() && k < cells[0].size(); ++k) {
-        out += ",\"" + std::string(cells[0][k].Name) + "\":[";
-        for (size_t i = 0; i < cells.size(); ++i) out += (i > 0 ? "," : "") + cells[i][k].Text;
+        out += ",\"";
+        out += cells[0][k].Name;
+        out += "\":[";
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) out += ',';
+            out += cells[i][k].Text;
+        }
         out += "]";
     }
     return out + "}\n";
@@ -117,9 +128,15 @@ std::string RunNumbersJson(long run, const VariationStats& stats) {
 
 std::string RunNumbersCsvHeader() {
     std::string out;
-    for (const NamedValue& v : RunValues(0, VariationStats{})) out += std::string(v.Name) + ",";
+    for (const NamedValue& v : RunValues(0, VariationStats{})) {
+        out += v.Name;
+        out += ',';
+    }
     out += "Row";
-    for (const NamedValue& v : CellValues(0)) out += "," + std::string(v.Name);
+    for (const NamedValue& v : CellValues(0)) {
+        out += ',';
+        out += v.Name;
+    }
     return out + "\n";
 }
 

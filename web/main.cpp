@@ -2,16 +2,16 @@
 // program's WinMain. The files need nothing here: the program syncs each file
 // it writes, and under ASYNCIFY emscripten's sync of a file in the browser's
 // storage (IDBFS) writes that storage out and waits until it is done.
-#include "user/layer.h"
+#include "layer.h"
 #include "web_backend.h"
 #include "winapi.h"
 
 int main() {
     platform::WebBackend backend;
     platform::SetBackend(&backend);
-    platform::ResetLayerTables();
+    platform::ResetLayer();
     const int status = WinMain(1, 0, const_cast<char*>(""), SW_SHOWNORMAL);
-    platform::ResetLayerTables();
+    platform::ResetLayer();
     platform::SetBackend(nullptr);
     platform::ReportProgramEnded(status);
     return status;

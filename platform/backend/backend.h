@@ -28,6 +28,7 @@ struct Surface {
         std::vector<uint32_t>(static_cast<size_t>(width) * height, fill).swap(pixels);
     }
     uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+    const uint32_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
 };
 
 // A rectangle of pixels left..right-1, top..bottom-1.
@@ -120,5 +121,29 @@ class Backend {
 // The backend the layer runs on; set once before WinMain (or by a test).
 Backend* CurrentBackend();
 void SetBackend(Backend* backend);
+
+// ---- The layer, as a backend sees it ------------------------------------------
+
+// Starts the layer afresh on the current backend: every table emptied (windows
+// and their native windows, classes, the queue, focus and capture, menus,
+// drawing objects, device contexts, icons, the drawing trace) and the built-in
+// classes registered again. Called before WinMain and after it, and by tests
+// between runs in one process.
+void ResetLayer();
+
+// One drawing operation, for tests: in device pixels of the window's client
+// area. Colours are COLORREFs (0x00BBGGRR).
+enum class TraceKind { Erase, Rectangle, Text };
+struct TraceRecord {
+    TraceKind kind;
+    uint16_t window;       // the window's handle
+    PixelRect rect;        // Erase, Rectangle: the pixels covered; Text: its box
+    uint32_t pen;          // Rectangle: outline colour
+    int penWidth;          // Rectangle: 0 for no outline
+    uint32_t fill;         // Erase, Rectangle: fill colour; Text: text colour
+    bool filled;           // Rectangle: false with the null brush
+    uint32_t background;   // Text: the opaque background, 0xFFFFFFFF when transparent
+    std::string text;      // Text: the characters drawn
+};
 
 } // namespace platform

@@ -1,8 +1,7 @@
 // The dialog controls: static text and icons, push buttons, single-line edit.
 // Each draws itself straight into its top-level window's surface, clipped to
 // its own rectangle, in the font of its dialog.
-#include "gdi/gdi_internal.h"
-#include "user/layer.h"
+#include "dialog/dialog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,13 +13,13 @@ namespace {
 struct PaintScope {
     HWND window;
     PAINTSTRUCT ps{};
-    WindowRec* w;
-    WindowRec* top;
+    WindowRecord* w;
+    WindowRecord* top;
     PixelRect clip; // surface coordinates
     PixelRect box;  // the control's whole area, surface coordinates
     explicit PaintScope(HWND h) : window(h) {
         BeginPaint(h, &ps);
-        w = Win(h);
+        w = WindowOf(h);
         top = TopLevelOf(h);
         int ox, oy;
         ClientOrigin(w, &ox, &oy);
@@ -34,12 +33,12 @@ struct PaintScope {
     Surface& s() { return top->surface; }
 };
 
-FontSpec ControlFont(const WindowRec* w) {
-    const WindowRec* p = Win(w->parent);
-    return p ? p->font : kSystemFont;
+FontSpec ControlFont(const WindowRecord* w) {
+    WindowRecord* p = WindowOf(w->parent);
+    return p && p->extension ? DialogDataOf(p).font : SystemFont;
 }
 
-void NotifyParent(WindowRec* w, WORD code) {
+void NotifyParent(WindowRecord* w, WORD code) {
     if (w->parent)
         SendMessage(w->parent, WM_COMMAND, static_cast<WPARAM>(w->id), MAKELPARAM(w->handle, code));
 }
@@ -81,24 +80,24 @@ std::vector<std::string> WrapLines(const FontSpec& font, const std::string& text
 } // namespace
 
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return 0;
     switch (message) {
     case WM_CREATE:
-        w->kind = ControlKind::Static;
+        DialogDataOf(w).kind = ControlKind::Static;
         return 0;
     case WM_PAINT: {
         PaintScope p(window);
-        FillSurface(p.s(), p.clip, p.box, kFaceColor);
-        DWORD type = w->style & 0x0F;
+        FillSurface(p.s(), p.clip, p.box, FaceColor);
+        DWORD type = w->style & StaticTypeMask;
         if (type == SS_ICON) {
-            DrawIcon(p.s(), p.clip, p.box.left, p.box.top, w->iconHandle);
+            DrawIcon(p.s(), p.clip, p.box.left, p.box.top, IconOf(DialogDataOf(w).icon));
             return 0;
         }
         FontSpec font = ControlFont(w);
         int lineHeight = Metrics(font).height;
         int y = p.box.top;
-        uint32_t fg = IsEnabledChain(w) ? 0x000000 : kGrayTextColor;
+        uint32_t fg = IsEnabledChain(w) ? 0x000000 : GrayTextColor;
         for (const std::string& line : WrapLines(font, w->text, w->width)) {
             int lw = TextWidth(font, line.data(), static_cast<int>(line.size()));
             int x = p.box.left;
@@ -123,58 +122,60 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-bool ShowsAsDefault(const WindowRec* w) {
+bool ShowsAsDefault(const WindowRecord* w) {
     // The focused push button is the default one; with the focus elsewhere,
     // the template's default push button.
     HWND focus = GetFocus();
-    const WindowRec* f = Win(focus);
-    if (f && f->kind == ControlKind::Button && f->parent == w->parent) return f == w;
-    return (w->style & 0x0F) == BS_DEFPUSHBUTTON;
+    const WindowRecord* f = WindowOf(focus);
+    if (f && KindOf(f) == ControlKind::Button && f->parent == w->parent) return f == w;
+    return (w->style & ButtonTypeMask) == BS_DEFPUSHBUTTON;
 }
 
 void InvalidateButtons(HWND dialog) {
-    WindowRec* d = Win(dialog);
+    WindowRecord* d = WindowOf(dialog);
     if (!d) return;
     for (HWND c : d->children)
-        if (WindowRec* b = Win(c); b && b->kind == ControlKind::Button) InvalidateAll(b, false);
+        if (WindowRecord* b = WindowOf(c); b && KindOf(b) == ControlKind::Button)
+            InvalidateAll(b, false);
 }
 
-void Click(WindowRec* w) {
+void Click(WindowRecord* w) {
     NotifyParent(w, BN_CLICKED);
 }
 
 } // namespace
 
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return 0;
+    DialogData& b = DialogDataOf(w);
     switch (message) {
     case WM_CREATE:
-        w->kind = ControlKind::Button;
+        b.kind = ControlKind::Button;
         return 0;
     case WM_PAINT: {
         PaintScope p(window);
         Surface& s = p.s();
         PixelRect r = p.box;
-        FillSurface(s, p.clip, r, kFaceColor);
+        FillSurface(s, p.clip, r, FaceColor);
         bool def = ShowsAsDefault(w);
         int frame = def ? 2 : 1;
         FrameSurface(s, p.clip, r, 0x000000, frame); // the default button's heavier frame
         PixelRect in{r.left + frame, r.top + frame, r.right - frame, r.bottom - frame};
-        if (w->pressed) {
-            FillSurface(s, p.clip, {in.left, in.top, in.right, in.top + 1}, kShadowColor);
-            FillSurface(s, p.clip, {in.left, in.top, in.left + 1, in.bottom}, kShadowColor);
+        if (b.pressed) {
+            FillSurface(s, p.clip, {in.left, in.top, in.right, in.top + 1}, ShadowColor);
+            FillSurface(s, p.clip, {in.left, in.top, in.left + 1, in.bottom}, ShadowColor);
         } else {
             FillSurface(s, p.clip, {in.left, in.top, in.right - 1, in.top + 1}, 0xFFFFFF);
             FillSurface(s, p.clip, {in.left, in.top, in.left + 1, in.bottom - 1}, 0xFFFFFF);
-            FillSurface(s, p.clip, {in.left, in.bottom - 2, in.right, in.bottom}, kShadowColor);
-            FillSurface(s, p.clip, {in.right - 2, in.top, in.right, in.bottom}, kShadowColor);
+            FillSurface(s, p.clip, {in.left, in.bottom - 2, in.right, in.bottom}, ShadowColor);
+            FillSurface(s, p.clip, {in.right - 2, in.top, in.right, in.bottom}, ShadowColor);
         }
         FontSpec font = ControlFont(w);
         int tw = MnemonicTextWidth(font, w->text), th = Metrics(font).height;
-        int shift = w->pressed ? 1 : 0;
+        int shift = b.pressed ? 1 : 0;
         int tx = r.left + (w->width - tw) / 2 + shift, ty = r.top + (w->height - th) / 2 + shift;
-        uint32_t fg = IsEnabledChain(w) ? 0x000000 : kGrayTextColor;
+        uint32_t fg = IsEnabledChain(w) ? 0x000000 : GrayTextColor;
         DrawMnemonicText(s, Intersect(p.clip, in), tx, ty, font, w->text, fg);
         if (GetFocus() == window)
             DottedFrame(s, Intersect(p.clip, in), {tx - 2, ty - 1, tx + tw + 2, ty + th + 1},
@@ -183,48 +184,48 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDOWN:
         SetCapture(window);
-        w->tracking = true;
-        w->pressed = true;
+        b.tracking = true;
+        b.pressed = true;
         SetFocus(window);
         InvalidateAll(w, false);
         return 0;
     case WM_MOUSEMOVE:
-        if (w->tracking) {
+        if (b.tracking) {
             int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
             bool inside = x >= 0 && y >= 0 && x < w->width && y < w->height;
-            if (inside != w->pressed) {
-                w->pressed = inside;
+            if (inside != b.pressed) {
+                b.pressed = inside;
                 InvalidateAll(w, false);
             }
         }
         return 0;
     case WM_LBUTTONUP:
-        if (w->tracking) {
+        if (b.tracking) {
             ReleaseCapture();
-            w->tracking = false;
+            b.tracking = false;
             int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
             bool inside = x >= 0 && y >= 0 && x < w->width && y < w->height;
-            w->pressed = false;
+            b.pressed = false;
             InvalidateAll(w, false);
             if (inside) Click(w);
         }
         return 0;
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && !w->pressed) {
-            w->pressed = true;
+        if (wParam == VK_SPACE && !b.pressed) {
+            b.pressed = true;
             InvalidateAll(w, false);
         }
         return 0;
     case WM_KEYUP:
-        if (wParam == VK_SPACE && w->pressed) {
-            w->pressed = false;
+        if (wParam == VK_SPACE && b.pressed) {
+            b.pressed = false;
             InvalidateAll(w, false);
             Click(w);
         }
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        if (message == WM_KILLFOCUS && w->pressed && !w->tracking) w->pressed = false;
+        if (message == WM_KILLFOCUS && b.pressed && !b.tracking) b.pressed = false;
         InvalidateButtons(w->parent);
         return 0;
     case WM_ENABLE:
@@ -244,10 +245,10 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-int Inset(const WindowRec* w) {
+int Inset(const WindowRecord* w) {
     return (w->style & WS_BORDER) ? 3 : 1;
 }
-int InnerWidth(const WindowRec* w) {
+int InnerWidth(const WindowRecord* w) {
     return std::max(1, w->width - 2 * Inset(w));
 }
 
@@ -258,12 +259,12 @@ int SelEnd(const EditState& e) {
     return std::max(e.caret, e.anchor);
 }
 
-int XOf(const WindowRec* w, int pos) {
+int XOf(const WindowRecord* w, int pos) {
     return TextWidth(ControlFont(w), w->text.data(), pos);
 }
 
-void EnsureCaretVisible(WindowRec* w) {
-    EditState& e = w->edit;
+void EnsureCaretVisible(WindowRecord* w) {
+    EditState& e = DialogDataOf(w).edit;
     int cx = XOf(w, e.caret), inner = InnerWidth(w);
     if (cx - e.scroll > inner - 1) e.scroll = cx - inner + 1;
     if (cx < e.scroll) e.scroll = std::max(0, cx - inner / 3);
@@ -272,8 +273,8 @@ void EnsureCaretVisible(WindowRec* w) {
 
 // The caret position nearest to x. Positions lie further right the later
 // they are, so a binary search finds it: a click in a long text stays quick.
-int PosFromX(const WindowRec* w, int x) {
-    int target = x - Inset(w) + w->edit.scroll;
+int PosFromX(WindowRecord* w, int x) {
+    int target = x - Inset(w) + DialogDataOf(w).edit.scroll;
     int low = 0, high = static_cast<int>(w->text.size());
     while (low < high) { // the first position at or right of the target
         int mid = low + (high - low) / 2;
@@ -294,8 +295,8 @@ int PosFromX(const WindowRec* w, int x) {
 // itself would otherwise double it without end.
 constexpr size_t MaxEditText = 30000;
 
-bool ReplaceSelection(WindowRec* w, const std::string& with) {
-    EditState& e = w->edit;
+bool ReplaceSelection(WindowRecord* w, const std::string& with) {
+    EditState& e = DialogDataOf(w).edit;
     int a = SelStart(e), b = SelEnd(e);
     std::string next = w->text.substr(0, a) + with + w->text.substr(b);
     if (next.size() > MaxEditText && next.size() > w->text.size()) return false;
@@ -320,8 +321,8 @@ std::string ClipboardLine() {
     return out;
 }
 
-void Copy(WindowRec* w) {
-    EditState& e = w->edit;
+void Copy(WindowRecord* w) {
+    EditState& e = DialogDataOf(w).edit;
     if (SelStart(e) != SelEnd(e) && CurrentBackend())
         CurrentBackend()->SetClipboardText(w->text.substr(SelStart(e), SelEnd(e) - SelStart(e)));
 }
@@ -329,13 +330,13 @@ void Copy(WindowRec* w) {
 } // namespace
 
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return 0;
-    EditState& e = w->edit;
+    EditState& e = DialogDataOf(w).edit;
     bool changed = false, moved = false;
     switch (message) {
     case WM_CREATE:
-        w->kind = ControlKind::Edit;
+        DialogDataOf(w).kind = ControlKind::Edit;
         return 0;
     case WM_PAINT: {
         PaintScope p(window);
@@ -354,7 +355,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         DrawTextAt(s, inner, x0, ty, font, t, a, 0x000000);
         if (b > a) {
             int sx = x0 + XOf(w, a), ex = x0 + XOf(w, b);
-            FillSurface(s, inner, {sx, ty, ex, ty + th}, kHighlightColor);
+            FillSurface(s, inner, {sx, ty, ex, ty + th}, HighlightColor);
             DrawTextAt(s, inner, sx, ty, font, t + a, b - a, 0xFFFFFF);
         }
         DrawTextAt(s, inner, x0 + XOf(w, b), ty, font, t + b, n - b, 0x000000);
@@ -500,7 +501,7 @@ void RegisterBuiltinClasses() {
     static const Builtin builtins[] = {{"BUTTON", ButtonProc, -1},
                                        {"STATIC", StaticProc, -1},
                                        {"EDIT", EditProc, -1},
-                                       {"#32770", DialogWindowProc, LTGRAY_BRUSH}};
+                                       {DialogClassName, DialogWindowProc, LTGRAY_BRUSH}};
     for (const Builtin& b : builtins) {
         WNDCLASS wc{};
         wc.lpfnWndProc = b.proc;

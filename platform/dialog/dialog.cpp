@@ -13,60 +13,84 @@
 // back its state as each one ends; while a modal dialog is open, input goes
 // only to the innermost one, but every window's paint messages are still
 // dispatched.
-#include "dialog/dialog_internal.h"
+#include "dialog/dialog.h"
+
 #include "resource/resource_types.h"
-#include "user/layer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace platform {
 
 namespace {
 
+bool IsSystemFontName(const char* name) {
+    static const char System[] = "SYSTEM";
+    size_t i = 0;
+    for (; name[i] && System[i]; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != System[i]) return false;
+    return name[i] == '\0' && System[i] == '\0';
+}
+
 int MulDivRound(int v, int base, int unit) {
     int p = v * base;
     return p >= 0 ? (p + unit / 2) / unit : -((-p + unit / 2) / unit);
 }
 
-bool IsPushButton(const WindowRec* w) {
-    return w && w->kind == ControlKind::Button;
+bool IsPushButton(const WindowRecord* w) {
+    return w && KindOf(w) == ControlKind::Button;
 }
 
-std::vector<HWND> TabStops(WindowRec* dialog) {
+std::vector<HWND> TabStops(WindowRecord* dialog) {
     std::vector<HWND> stops;
     for (HWND c : dialog->children) {
-        WindowRec* w = Win(c);
+        WindowRecord* w = WindowOf(c);
         if (w && w->visible && (w->style & WS_TABSTOP) && IsEnabledChain(w)) stops.push_back(c);
     }
     return stops;
 }
 
-HWND DefaultButton(WindowRec* dialog) {
+HWND DefaultButton(WindowRecord* dialog) {
     for (HWND c : dialog->children) {
-        WindowRec* w = Win(c);
-        if (IsPushButton(w) && (w->style & 0x0F) == BS_DEFPUSHBUTTON) return c;
+        WindowRecord* w = WindowOf(c);
+        if (IsPushButton(w) && (w->style & ButtonTypeMask) == BS_DEFPUSHBUTTON) return c;
     }
     return 0;
 }
 
 void FocusControl(HWND control, bool selectAll) {
     SetFocus(control);
-    WindowRec* w = Win(control);
-    if (selectAll && w && w->kind == ControlKind::Edit)
+    WindowRecord* w = WindowOf(control);
+    if (selectAll && w && KindOf(w) == ControlKind::Edit)
         SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
 }
 
-void ActivateWindow(WindowRec* w) {
+void ActivateWindow(WindowRecord* w) {
     if (!w) return;
-    L().active = w->handle;
-    HWND f = w->lastFocus && Win(w->lastFocus) && TopLevelOf(w->lastFocus) == w ? w->lastFocus
+    TheUserTables().active = w->handle;
+    HWND f = w->lastFocus && WindowOf(w->lastFocus) && TopLevelOf(w->lastFocus) == w ? w->lastFocus
                                                                                 : w->handle;
     SetFocus(f);
     if (CurrentBackend() && w->native) CurrentBackend()->Activate(w->native);
 }
 
 } // namespace
+
+DialogData& DialogDataOf(WindowRecord* w) {
+    if (!w->extension) w->extension = std::make_unique<DialogData>();
+    return static_cast<DialogData&>(*w->extension);
+}
+
+ControlKind KindOf(const WindowRecord* w) {
+    return w->extension ? static_cast<const DialogData&>(*w->extension).kind : ControlKind::None;
+}
+
+FontSpec DialogFont(const char* name, int points) {
+    if (!name || !*name || IsSystemFontName(name)) return SystemFont;
+    int px = (points * 96 + 36) / 72; // points at 96 pixels per inch, rounded
+    return FontSpec{false, px > 0 ? px : 11};
+}
 
 int DialogUnitsToPixelsX(int dlu, int baseX) {
     return MulDivRound(dlu, baseX, 4);
@@ -76,15 +100,19 @@ int DialogUnitsToPixelsY(int dlu, int baseY) {
 }
 
 void DialogBaseUnits(const FontSpec& font, int* baseX, int* baseY) {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    *baseX = (TextWidth(font, kLetters, 52) / 26 + 1) / 2;
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    *baseX = (TextWidth(font, Letters, 52) / 26 + 1) / 2;
     *baseY = Metrics(font).height;
 }
 
+namespace {
+
+// The dialog manager's keys, from the dialog's loop: true when it handled
+// the message.
 bool DialogKeyMessage(HWND dialog, const MSG& m) {
     if (m.message != WM_KEYDOWN && m.message != WM_CHAR) return false;
     if (m.hwnd != dialog && !IsDescendant(m.hwnd, dialog)) return false;
-    WindowRec* d = Win(dialog);
+    WindowRecord* d = WindowOf(dialog);
     if (!d) return false;
     if (m.message == WM_CHAR) return m.wParam == 9 || m.wParam == 13 || m.wParam == 27;
     switch (m.wParam) {
@@ -104,10 +132,10 @@ bool DialogKeyMessage(HWND dialog, const MSG& m) {
         return true;
     }
     case VK_RETURN: {
-        WindowRec* f = Win(GetFocus());
+        WindowRecord* f = WindowOf(GetFocus());
         HWND button = IsPushButton(f) && f->parent == dialog ? f->handle : DefaultButton(d);
-        int id = button ? Win(button)->id : IDOK;
-        if (button && !IsEnabledChain(Win(button))) return true;
+        int id = button ? WindowOf(button)->id : IDOK;
+        if (button && !IsEnabledChain(WindowOf(button))) return true;
         SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(button, BN_CLICKED));
         return true;
     }
@@ -121,10 +149,13 @@ bool DialogKeyMessage(HWND dialog, const MSG& m) {
     }
 }
 
+} // namespace
+
 LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return 0;
-    BOOL handled = w->dialogProc ? w->dialogProc(window, message, wParam, lParam) : FALSE;
+    DLGPROC procedure = DialogDataOf(w).dialogProc;
+    BOOL handled = procedure ? procedure(window, message, wParam, lParam) : FALSE;
     if (message == WM_INITDIALOG) return handled;
     if (handled) return handled;
     switch (message) {
@@ -150,7 +181,7 @@ DLGPROC MakeProcInstance(DLGPROC procedure, HINSTANCE) {
 void FreeProcInstance(DLGPROC) {}
 
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure) {
-    Layer& l = L();
+    UserTables& user = TheUserTables();
     if (!templateName || IS_INTRESOURCE(templateName)) return -1;
     const DialogResource* t = FindDialogResource(templateName);
     if (!t) return -1;
@@ -161,7 +192,7 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
     auto px = [&](int v) { return DialogUnitsToPixelsX(v, baseX); };
     auto py = [&](int v) { return DialogUnitsToPixelsY(v, baseY); };
 
-    WindowRec* ownerRec = TopLevelOf(owner);
+    WindowRecord* ownerRec = TopLevelOf(owner);
     int x = px(t->X), y = py(t->Y);
     if (ownerRec) {
         if (CurrentBackend() && ownerRec->native)
@@ -171,26 +202,26 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
     }
     DWORD style = (t->Style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
     HWND dialog =
-        CreateWindow("#32770", t->Caption ? t->Caption : "", style, x, y, px(t->Width),
+        CreateWindow(DialogClassName, t->Caption ? t->Caption : "", style, x, y, px(t->Width),
                      py(t->Height), ownerRec ? ownerRec->handle : 0, 0, instance, nullptr);
-    WindowRec* d = Win(dialog);
+    WindowRecord* d = WindowOf(dialog);
     if (!d) return -1;
-    d->kind = ControlKind::Dialog;
-    d->dialogProc = procedure;
-    d->font = font;
-    d->baseX = baseX;
-    d->baseY = baseY;
+    DialogData& data = DialogDataOf(d);
+    data.kind = ControlKind::Dialog;
+    data.dialogProc = procedure;
+    data.font = font;
 
     for (int i = 0; i < t->ControlCount; ++i) {
         const DialogControlResource& c = t->Controls[i];
         HWND control = CreateWindow(c.ClassName, c.Text ? c.Text : "", c.Style | WS_CHILD, px(c.X),
                                     py(c.Y), px(c.Width), py(c.Height), dialog,
                                     static_cast<HMENU>(c.Id), instance, nullptr);
-        WindowRec* cw = Win(control);
+        WindowRecord* cw = WindowOf(control);
         if (!cw) continue;
-        if (cw->kind == ControlKind::Static && (cw->style & 0x0F) == SS_ICON) {
-            cw->iconHandle = LoadIcon(instance, cw->text.c_str());
-            if (const IconResource* ic = IconOf(cw->iconHandle)) {
+        if (KindOf(cw) == ControlKind::Static && (cw->style & StaticTypeMask) == SS_ICON) {
+            HICON icon = LoadIcon(instance, cw->text.c_str());
+            DialogDataOf(cw).icon = icon;
+            if (const IconResource* ic = IconOf(icon)) {
                 cw->width = ic->Width;
                 cw->height = ic->Height;
             }
@@ -202,22 +233,26 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
         ++ownerRec->disableCount;
         if (hadFocus && TopLevelOf(hadFocus) == ownerRec) ownerRec->lastFocus = hadFocus;
     }
-    l.modalDialogs.push_back(dialog);
+    user.modalWindows.push_back(dialog);
 
     auto stops = TabStops(d);
     HWND first = stops.empty() ? 0 : stops.front();
-    if (SendMessage(dialog, WM_INITDIALOG, first, 0) && Win(dialog)) {
-        if (first && Win(first))
+    if (SendMessage(dialog, WM_INITDIALOG, first, 0) && WindowOf(dialog)) {
+        if (first && WindowOf(first))
             FocusControl(first, true);
         else
             SetFocus(dialog);
     }
-    if (Win(dialog) && !Win(dialog)->dialogEnded) {
+    auto ended = [dialog] {
+        WindowRecord* w = WindowOf(dialog);
+        return !w || DialogDataOf(w).dialogEnded;
+    };
+    if (!ended()) {
         ShowWindow(dialog, SW_SHOW);
-        if (Win(dialog) && (!GetFocus() || TopLevelOf(GetFocus()) != Win(dialog))) SetFocus(dialog);
+        if (WindowOf(dialog) && (!GetFocus() || TopLevelOf(GetFocus()) != WindowOf(dialog))) SetFocus(dialog);
     }
 
-    while (Win(dialog) && !Win(dialog)->dialogEnded) {
+    while (!ended()) {
         if (QuitPending()) break;
         MSG m;
         if (!ModalNextMessage(&m)) continue;
@@ -226,33 +261,33 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
         DispatchMessage(&m);
     }
 
-    d = Win(dialog);
-    int result = d && d->dialogEnded ? d->dialogResult : -1;
-    l.modalDialogs.erase(std::remove(l.modalDialogs.begin(), l.modalDialogs.end(), dialog),
-                         l.modalDialogs.end());
-    if (ownerRec && Win(ownerRec->handle)) --ownerRec->disableCount;
+    d = WindowOf(dialog);
+    int result = d && DialogDataOf(d).dialogEnded ? DialogDataOf(d).dialogResult : -1;
+    std::vector<HWND>& modal = user.modalWindows;
+    modal.erase(std::remove(modal.begin(), modal.end(), dialog), modal.end());
+    if (ownerRec && WindowOf(ownerRec->handle)) --ownerRec->disableCount;
     if (d) DestroyWindow(dialog);
     // The keyboard goes back to the innermost dialog still open, or the owner.
-    if (!l.modalDialogs.empty())
-        ActivateWindow(Win(l.modalDialogs.back()));
-    else if (ownerRec && Win(ownerRec->handle) && IsEnabledChain(ownerRec))
+    if (!modal.empty())
+        ActivateWindow(WindowOf(modal.back()));
+    else if (ownerRec && WindowOf(ownerRec->handle) && IsEnabledChain(ownerRec))
         ActivateWindow(ownerRec);
     return result;
 }
 
 void EndDialog(HWND dialog, int result) {
-    WindowRec* d = Win(dialog);
-    while (d && d->kind != ControlKind::Dialog && !IsTopLevel(d)) d = Win(d->parent);
-    if (!d || d->kind != ControlKind::Dialog) return;
-    d->dialogEnded = true;
-    d->dialogResult = result;
+    WindowRecord* d = WindowOf(dialog);
+    while (d && KindOf(d) != ControlKind::Dialog && !IsTopLevel(d)) d = WindowOf(d->parent);
+    if (!d || KindOf(d) != ControlKind::Dialog) return;
+    DialogDataOf(d).dialogEnded = true;
+    DialogDataOf(d).dialogResult = result;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
-    WindowRec* d = Win(dialog);
+    WindowRecord* d = WindowOf(dialog);
     if (!d) return 0;
     for (HWND c : d->children) {
-        WindowRec* w = Win(c);
+        WindowRecord* w = WindowOf(c);
         if (w && static_cast<int16_t>(w->id) == static_cast<int16_t>(id)) return c;
     }
     return 0;

@@ -12,8 +12,9 @@
 //
 // The pop-up is drawn over the window's surface when it is shown (it does not
 // touch the window's own pixels), so closing it needs no repaint.
+#include "menu/menu.h"
+
 #include "resource/resource_types.h"
-#include "user/layer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,30 +23,25 @@ namespace platform {
 
 namespace {
 
-std::vector<std::unique_ptr<MenuRec>>& Menus() {
-    return L().menus;
-}
+void DrawMenuBar(WindowRecord* top, int highlighted);
+int MenuTitleForMnemonic(HMENU menu, char ch);
 
-MenuOverlay g_overlay;
-bool g_overlayShown = false;
-struct MenuLoop;
-const MenuLoop* g_loop = nullptr; // the open menu's state
-
-constexpr int kTitlePad = 8;
-constexpr int kCheckColumn = 20;
-constexpr int kItemPadRight = 24;
-constexpr int kSeparatorHeight = 8;
+constexpr int TitlePad = 8;
+constexpr int CheckColumn = 20;
+constexpr int ItemPadRight = 24;
+constexpr int SeparatorHeight = 8;
 
 HMENU NewMenu() {
-    Menus().push_back(std::make_unique<MenuRec>());
-    return static_cast<HMENU>(kMenuBase + Menus().size() - 1);
+    std::vector<std::unique_ptr<MenuRecord>>& menus = TheMenuTables().menus;
+    menus.push_back(std::make_unique<MenuRecord>());
+    return static_cast<HMENU>(MenuBase + menus.size() - 1);
 }
 
 HMENU BuildMenu(const MenuItemResource* items, int count) {
     HMENU h = NewMenu();
     for (int i = 0; i < count; ++i) {
         const MenuItemResource& r = items[i];
-        MenuItemRec item;
+        MenuItem item;
         item.text = r.Text ? r.Text : "";
         item.id = r.Id;
         item.flags = r.Flags;
@@ -56,12 +52,12 @@ HMENU BuildMenu(const MenuItemResource* items, int count) {
     return h;
 }
 
-MenuItemRec* FindItem(HMENU menu, UINT id) {
-    MenuRec* m = MenuOf(menu);
+MenuItem* FindItem(HMENU menu, UINT id) {
+    MenuRecord* m = MenuOf(menu);
     if (!m) return nullptr;
     for (auto& item : m->items) {
         if (item.popup) {
-            if (MenuItemRec* found = FindItem(item.popup, id)) return found;
+            if (MenuItem* found = FindItem(item.popup, id)) return found;
         } else if (!(item.flags & MF_SEPARATOR) && item.id == id) {
             return &item;
         }
@@ -95,25 +91,25 @@ bool TextMatches(const std::string& itemText, const std::string& wanted) {
     return !b.empty() && a.compare(0, b.size(), b) == 0;
 }
 
-bool Selectable(const MenuItemRec& item) {
+bool Selectable(const MenuItem& item) {
     return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
 }
 
 int BarHeight() {
-    return Metrics(kSystemFont).height + 6;
+    return Metrics(SystemFont).height + 6;
 }
 int ItemHeight() {
-    return Metrics(kSystemFont).height + 4;
+    return Metrics(SystemFont).height + 4;
 }
 
 // Title rectangles of the bar, in surface coordinates.
 std::vector<PixelRect> TitleRects(HMENU bar) {
     std::vector<PixelRect> rects;
-    MenuRec* m = MenuOf(bar);
+    MenuRecord* m = MenuOf(bar);
     if (!m) return rects;
     int x = 2, h = BarHeight();
     for (auto& item : m->items) {
-        int w = MnemonicTextWidth(kSystemFont, item.text) + 2 * kTitlePad;
+        int w = MnemonicTextWidth(SystemFont, item.text) + 2 * TitlePad;
         rects.push_back({x, 0, x + w, h - 1});
         x += w;
     }
@@ -125,23 +121,23 @@ struct PopupLayout {
     std::vector<PixelRect> items;
 };
 
-PopupLayout LayoutPopup(WindowRec* top, HMENU bar, int title) {
+PopupLayout LayoutPopup(WindowRecord* top, HMENU bar, int title) {
     PopupLayout p;
-    MenuRec* m = MenuOf(bar);
+    MenuRecord* m = MenuOf(bar);
     if (!m || title < 0 || title >= static_cast<int>(m->items.size())) return p;
-    MenuRec* pop = MenuOf(m->items[title].popup);
+    MenuRecord* pop = MenuOf(m->items[title].popup);
     if (!pop) return p;
     int width = 0;
     for (auto& item : pop->items)
         if (!(item.flags & MF_SEPARATOR))
-            width = std::max(width, MnemonicTextWidth(kSystemFont, item.text));
-    width += kCheckColumn + kItemPadRight + 2;
+            width = std::max(width, MnemonicTextWidth(SystemFont, item.text));
+    width += CheckColumn + ItemPadRight + 2;
     auto titles = TitleRects(bar);
     int x = titles[title].left, y = BarHeight();
     if (x + width > top->surface.width) x = std::max(0, top->surface.width - width);
     int cy = y + 2;
     for (auto& item : pop->items) {
-        int h = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : ItemHeight();
+        int h = (item.flags & MF_SEPARATOR) ? SeparatorHeight : ItemHeight();
         p.items.push_back({x + 1, cy, x + width - 1, cy + h});
         cy += h;
     }
@@ -156,6 +152,9 @@ void DrawCheck(Surface& s, const PixelRect& clip, int x, int y, uint32_t rgb) {
     for (auto& p : pts) FillSurface(s, clip, {x + p[0], y + p[1], x + p[0] + 1, y + p[1] + 2}, rgb);
 }
 
+} // namespace
+
+// The state of the open menu.
 struct MenuLoop {
     HWND window = 0;
     HMENU bar = 0;
@@ -164,26 +163,29 @@ struct MenuLoop {
     int item = -1;
 };
 
+namespace {
+
 void Render(const MenuLoop& s) {
-    WindowRec* top = Win(s.window);
+    WindowRecord* top = WindowOf(s.window);
     if (!top) return;
     DrawMenuBar(top, s.title);
-    g_overlayShown = false;
+    SurfaceOverlay& overlay = TheUserTables().overlay;
+    overlay.shown = false;
     if (s.open && s.title >= 0) {
         PopupLayout p = LayoutPopup(top, s.bar, s.title);
-        MenuRec* pop = MenuOf(MenuOf(s.bar)->items[s.title].popup);
+        MenuRecord* pop = MenuOf(MenuOf(s.bar)->items[s.title].popup);
         if (pop && !IsEmpty(p.box)) {
-            g_overlay.window = s.window;
-            g_overlay.x = p.box.left;
-            g_overlay.y = p.box.top;
+            overlay.window = s.window;
+            overlay.x = p.box.left;
+            overlay.y = p.box.top;
             int w = p.box.right - p.box.left, h = p.box.bottom - p.box.top;
-            Surface& o = g_overlay.pixels;
+            Surface& o = overlay.pixels;
             o.Resize(w, h, 0xFFFFFF);
             PixelRect all{0, 0, w, h};
             FrameSurface(o, all, all, 0x000000, 1);
-            int th = Metrics(kSystemFont).height;
+            int th = Metrics(SystemFont).height;
             for (size_t i = 0; i < pop->items.size(); ++i) {
-                const MenuItemRec& item = pop->items[i];
+                const MenuItem& item = pop->items[i];
                 PixelRect r = p.items[i];
                 r.left -= p.box.left;
                 r.right -= p.box.left;
@@ -191,33 +193,33 @@ void Render(const MenuLoop& s) {
                 r.bottom -= p.box.top;
                 if (item.flags & MF_SEPARATOR) {
                     int my = (r.top + r.bottom) / 2;
-                    FillSurface(o, all, {r.left + 2, my, r.right - 2, my + 1}, kShadowColor);
+                    FillSurface(o, all, {r.left + 2, my, r.right - 2, my + 1}, ShadowColor);
                     continue;
                 }
                 bool hot = static_cast<int>(i) == s.item && Selectable(item);
-                uint32_t fg = (item.flags & MF_GRAYED) ? kGrayTextColor : 0x000000;
+                uint32_t fg = (item.flags & MF_GRAYED) ? GrayTextColor : 0x000000;
                 if (hot) {
-                    FillSurface(o, all, r, kHighlightColor);
+                    FillSurface(o, all, r, HighlightColor);
                     fg = 0xFFFFFF;
                 }
                 int ty = r.top + (r.bottom - r.top - th) / 2;
                 if (item.flags & MF_CHECKED) DrawCheck(o, all, r.left + 5, ty + th / 2 - 4, fg);
-                DrawMnemonicText(o, all, r.left + kCheckColumn, ty, kSystemFont, item.text, fg);
+                DrawMnemonicText(o, all, r.left + CheckColumn, ty, SystemFont, item.text, fg);
             }
-            g_overlayShown = true;
+            overlay.shown = true;
         }
     }
     MarkDirty(top);
 }
 
-MenuRec* PopupOf(const MenuLoop& s) {
-    MenuRec* bar = MenuOf(s.bar);
+MenuRecord* PopupOf(const MenuLoop& s) {
+    MenuRecord* bar = MenuOf(s.bar);
     if (!bar || s.title < 0 || s.title >= static_cast<int>(bar->items.size())) return nullptr;
     return MenuOf(bar->items[s.title].popup);
 }
 
 int NextSelectable(const MenuLoop& s, int from, int step) {
-    MenuRec* pop = PopupOf(s);
+    MenuRecord* pop = PopupOf(s);
     if (!pop || pop->items.empty()) return -1;
     int n = static_cast<int>(pop->items.size());
     int i = from;
@@ -245,7 +247,7 @@ int TitleAt(const MenuLoop& s, int x, int y) {
 // -2: outside the pop-up; -1: inside but on no item; else the item.
 int ItemAt(const MenuLoop& s, int x, int y) {
     if (!s.open) return -2;
-    WindowRec* top = Win(s.window);
+    WindowRecord* top = WindowOf(s.window);
     PopupLayout p = LayoutPopup(top, s.bar, s.title);
     if (x < p.box.left || x >= p.box.right || y < p.box.top || y >= p.box.bottom) return -2;
     for (size_t i = 0; i < p.items.size(); ++i)
@@ -256,18 +258,18 @@ int ItemAt(const MenuLoop& s, int x, int y) {
 }
 
 UINT RunLoop(MenuLoop& s) {
-    Layer& l = L();
-    ++l.menuLoopDepth;
-    g_loop = &s;
+    MenuTables& menus = TheMenuTables();
+    ++menus.loopDepth;
+    menus.open = &s;
     Render(s);
     UINT chosen = 0;
     bool done = false;
     int titleCount = static_cast<int>(MenuOf(s.bar)->items.size());
     while (!done) {
-        if (QuitPending() || !Win(s.window)) break;
+        if (QuitPending() || !WindowOf(s.window)) break;
         MSG m;
         if (!ModalNextMessage(&m)) continue;
-        WindowRec* target = TopLevelOf(m.hwnd);
+        WindowRecord* target = TopLevelOf(m.hwnd);
         bool ours = target && target->handle == s.window;
         switch (m.message) {
         case WM_MOUSEMOVE:
@@ -373,7 +375,7 @@ UINT RunLoop(MenuLoop& s) {
             char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(m.wParam)));
             if (ch == 27 || ch == 13 || ch == 9 || ch == 8) break;
             if (s.open) {
-                MenuRec* pop = PopupOf(s);
+                MenuRecord* pop = PopupOf(s);
                 for (size_t i = 0; i < pop->items.size(); ++i)
                     if (!(pop->items[i].flags & MF_SEPARATOR) &&
                         Mnemonic(pop->items[i].text) == ch) {
@@ -401,24 +403,27 @@ UINT RunLoop(MenuLoop& s) {
             break;
         }
     }
-    g_overlayShown = false;
-    g_loop = nullptr;
-    if (WindowRec* top = Win(s.window)) {
+    TheUserTables().overlay.shown = false;
+    menus.open = nullptr;
+    if (WindowRecord* top = WindowOf(s.window)) {
         DrawMenuBar(top, -1);
         MarkDirty(top);
     }
-    --l.menuLoopDepth;
-    if (chosen && Win(s.window)) PostMessage(s.window, WM_COMMAND, chosen, 0);
+    --menus.loopDepth;
+    if (chosen && WindowOf(s.window)) PostMessage(s.window, WM_COMMAND, chosen, 0);
     return chosen;
 }
 
 } // namespace
 
-MenuRec* MenuOf(HMENU menu) {
-    if (menu < kMenuBase) return nullptr;
-    size_t i = menu - kMenuBase;
-    return i < Menus().size() ? Menus()[i].get() : nullptr;
+MenuRecord* MenuOf(HMENU menu) {
+    const std::vector<std::unique_ptr<MenuRecord>>& menus = TheMenuTables().menus;
+    if (menu < MenuBase) return nullptr;
+    size_t i = menu - MenuBase;
+    return i < menus.size() ? menus[i].get() : nullptr;
 }
+
+namespace {
 
 HMENU LoadMenuFromResource(const char* name) {
     const MenuResource* r = FindMenuResource(name);
@@ -426,39 +431,33 @@ HMENU LoadMenuFromResource(const char* name) {
     return BuildMenu(r->Items, r->ItemCount);
 }
 
-void ResetMenuTables() {
-    g_overlayShown = false;
-    g_loop = nullptr;
-    g_overlay = MenuOverlay{};
-}
-
 int MenuBarHeightFor(HMENU menu) {
     return MenuOf(menu) ? BarHeight() : 0;
 }
 
-void DrawMenuBar(WindowRec* top, int highlighted) {
+void DrawMenuBar(WindowRecord* top, int highlighted) {
     if (!top || !top->menu || top->menuBarHeight <= 0) return;
     Surface& s = top->surface;
     PixelRect bar{0, 0, s.width, top->menuBarHeight};
     FillSurface(s, bar, bar, 0xFFFFFF);
     FillSurface(s, bar, {0, bar.bottom - 1, s.width, bar.bottom}, 0x000000);
-    MenuRec* m = MenuOf(top->menu);
+    MenuRecord* m = MenuOf(top->menu);
     auto titles = TitleRects(top->menu);
-    int th = Metrics(kSystemFont).height;
+    int th = Metrics(SystemFont).height;
     for (size_t i = 0; i < titles.size(); ++i) {
-        uint32_t fg = (m->items[i].flags & MF_GRAYED) ? kGrayTextColor : 0x000000;
+        uint32_t fg = (m->items[i].flags & MF_GRAYED) ? GrayTextColor : 0x000000;
         if (static_cast<int>(i) == highlighted) {
-            FillSurface(s, bar, titles[i], kHighlightColor);
+            FillSurface(s, bar, titles[i], HighlightColor);
             fg = 0xFFFFFF;
         }
-        DrawMnemonicText(s, bar, titles[i].left + kTitlePad, (top->menuBarHeight - 1 - th) / 2,
-                         kSystemFont, m->items[i].text, fg);
+        DrawMnemonicText(s, bar, titles[i].left + TitlePad, (top->menuBarHeight - 1 - th) / 2,
+                         SystemFont, m->items[i].text, fg);
     }
     MarkDirty(top);
 }
 
 int MenuTitleForMnemonic(HMENU menu, char ch) {
-    MenuRec* m = MenuOf(menu);
+    MenuRecord* m = MenuOf(menu);
     if (!m) return -1;
     ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     for (size_t i = 0; i < m->items.size(); ++i)
@@ -467,8 +466,8 @@ int MenuTitleForMnemonic(HMENU menu, char ch) {
 }
 
 void TrackMenuByMouse(HWND window, int x, int y) {
-    WindowRec* top = Win(window);
-    if (!top || !top->menu || L().menuLoopDepth > 0) return;
+    WindowRecord* top = WindowOf(window);
+    if (!top || !top->menu || TheMenuTables().loopDepth > 0) return;
     MenuLoop s;
     s.window = window;
     s.bar = top->menu;
@@ -479,8 +478,8 @@ void TrackMenuByMouse(HWND window, int x, int y) {
 }
 
 void TrackMenuByKeyboard(HWND window, int title, bool open) {
-    WindowRec* top = Win(window);
-    if (!top || !top->menu || L().menuLoopDepth > 0) return;
+    WindowRecord* top = WindowOf(window);
+    if (!top || !top->menu || TheMenuTables().loopDepth > 0) return;
     MenuLoop s;
     s.window = window;
     s.bar = top->menu;
@@ -491,10 +490,22 @@ void TrackMenuByKeyboard(HWND window, int title, bool open) {
     RunLoop(s);
 }
 
+} // namespace
+
+void InstallMenuBar() {
+    MenuBarHandlers& bar = TheUserTables().menuBar;
+    bar.load = LoadMenuFromResource;
+    bar.height = MenuBarHeightFor;
+    bar.draw = DrawMenuBar;
+    bar.trackByMouse = TrackMenuByMouse;
+    bar.trackByKeyboard = TrackMenuByKeyboard;
+    bar.titleForMnemonic = MenuTitleForMnemonic;
+}
+
 bool MenuTitleRect(HWND window, const std::string& title, PixelRect* rect, int* index) {
-    WindowRec* top = Win(window);
+    WindowRecord* top = WindowOf(window);
     if (!top || !top->menu) return false;
-    MenuRec* m = MenuOf(top->menu);
+    MenuRecord* m = MenuOf(top->menu);
     auto titles = TitleRects(top->menu);
     for (size_t i = 0; i < titles.size(); ++i)
         if (TextMatches(m->items[i].text, title)) {
@@ -506,11 +517,11 @@ bool MenuTitleRect(HWND window, const std::string& title, PixelRect* rect, int* 
 }
 
 bool MenuItemRect(HWND window, int title, const std::string& item, PixelRect* rect) {
-    WindowRec* top = Win(window);
+    WindowRecord* top = WindowOf(window);
     if (!top || !top->menu) return false;
-    MenuRec* m = MenuOf(top->menu);
+    MenuRecord* m = MenuOf(top->menu);
     if (title < 0 || title >= static_cast<int>(m->items.size())) return false;
-    MenuRec* pop = MenuOf(m->items[title].popup);
+    MenuRecord* pop = MenuOf(m->items[title].popup);
     if (!pop) return false;
     PopupLayout p = LayoutPopup(top, top->menu, title);
     for (size_t i = 0; i < pop->items.size(); ++i)
@@ -522,11 +533,8 @@ bool MenuItemRect(HWND window, int title, const std::string& item, PixelRect* re
 }
 
 int OpenMenuTitle(HWND window) {
-    return g_loop && g_loop->window == window && g_loop->open ? g_loop->title : -1;
-}
-
-const MenuOverlay* CurrentMenuOverlay() {
-    return g_overlayShown ? &g_overlay : nullptr;
+    const MenuLoop* open = TheMenuTables().open;
+    return open && open->window == window && open->open ? open->title : -1;
 }
 
 } // namespace platform
@@ -534,12 +542,12 @@ const MenuOverlay* CurrentMenuOverlay() {
 using namespace platform;
 
 HMENU GetMenu(HWND window) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     return w && IsTopLevel(w) ? w->menu : 0;
 }
 
 int CheckMenuItem(HMENU menu, UINT id, UINT flags) {
-    MenuItemRec* item = FindItem(menu, id);
+    MenuItem* item = FindItem(menu, id);
     if (!item) return -1;
     int old = (item->flags & MF_CHECKED) ? MF_CHECKED : MF_UNCHECKED;
     if (flags & MF_CHECKED)
@@ -550,13 +558,13 @@ int CheckMenuItem(HMENU menu, UINT id, UINT flags) {
 }
 
 int GetMenuState(HMENU menu, UINT id, UINT) {
-    MenuItemRec* item = FindItem(menu, id);
+    MenuItem* item = FindItem(menu, id);
     if (!item) return -1;
     return item->flags & (MF_CHECKED | MF_GRAYED | MF_DISABLED);
 }
 
 int EnableMenuItem(HMENU menu, UINT id, UINT flags) {
-    MenuItemRec* item = FindItem(menu, id);
+    MenuItem* item = FindItem(menu, id);
     if (!item) return -1;
     int old = item->flags & (MF_GRAYED | MF_DISABLED);
     item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));

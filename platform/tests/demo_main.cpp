@@ -2,7 +2,7 @@
 // It prints its log to standard output, and at the start the places of its
 // menu titles and items, for the test that drives it with xdotool.
 #include "demo_program.h"
-#include "user/layer.h"
+#include "layer.h"
 
 #include <cstdio>
 #include <cstring>

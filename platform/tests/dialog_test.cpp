@@ -2,9 +2,8 @@
 // button, a dialog that refuses IDCANCEL, counted disabling of nested
 // dialogs, paint during a dialog, and dialog units.
 #include "demo_program.h"
-#include "dialog/dialog_internal.h"
 #include "test_util.h"
-#include "user/layer.h"
+#include "layer.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +131,7 @@ TEST(Dialog, NestedDialogsCountTheOwnersDisabling) {
         {WhenWindowOpen("Notice"), Call([] {
              EXPECT_FALSE(IsWindowEnabled(Demo.mainWindow));
              EXPECT_EQ(GetActiveWindow(), FindWindowByCaption("Notice"));
-             EXPECT_EQ(platform::Win(Demo.mainWindow)->disableCount, 2);
+             EXPECT_EQ(platform::WindowOf(Demo.mainWindow)->disableCount, 2);
          })},
         {AfterIdlePolls(0), Key(VK_ESCAPE)}, // to the notice, the innermost
         {WhenWindowClosed("Notice"), Call([] {

@@ -2,7 +2,7 @@
 // grayed items, the menu's own loop (no idle step, paint still dispatched).
 #include "demo_program.h"
 #include "test_util.h"
-#include "user/layer.h"
+#include "layer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's main(): starts the SDL backend and the layer, calls the
 // program's WinMain and returns its result as the exit status.
 #include "sdl_backend.h"
-#include "user/layer.h"
+#include "layer.h"
 #include "winapi.h"
 
 #include <cstdio>
@@ -27,14 +27,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetBackend(&backend);
-    platform::ResetLayerTables();
+    platform::ResetLayer();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
     int status = WinMain(1, 0, commandLine.data(), SW_SHOWNORMAL);
-    platform::ResetLayerTables();
+    platform::ResetLayer();
     platform::SetBackend(nullptr);
     return status;
 }

@@ -12,7 +12,7 @@
 // each look at the queue presents marked surfaces, each at most once per
 // display refresh interval, so drawing is never throttled and presenting
 // costs at most the refresh rate.
-#include "user/layer.h"
+#include "user/user.h"
 
 #include <algorithm>
 
@@ -20,15 +20,15 @@ namespace platform {
 
 namespace {
 
-WindowRec* TopForNative(NativeWindow native) {
-    for (auto& w : L().windows)
+WindowRecord* TopForNative(NativeWindow native) {
+    for (auto& w : TheUserTables().windows)
         if (w && IsTopLevel(w.get()) && w->native == native && !w->destroying) return w.get();
     return nullptr;
 }
 
-bool InputAllowed(WindowRec* top) {
+bool InputAllowed(WindowRecord* top) {
     if (!IsEnabledChain(top)) return false;
-    const auto& modal = L().modalDialogs;
+    const auto& modal = TheUserTables().modalWindows;
     return modal.empty() || modal.back() == top->handle;
 }
 
@@ -41,13 +41,13 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, unsigned mods
     m.lParam = lParam;
     m.time = static_cast<DWORD>(CurrentBackend() ? CurrentBackend()->NowMilliseconds() : 0);
     m.pt = POINT{static_cast<int16_t>(px), static_cast<int16_t>(py)};
-    L().queue.push_back({m, mods});
+    TheUserTables().queue.push_back({m, mods});
 }
 
-WindowRec* ChildAt(WindowRec* w, int x, int y) {
+WindowRecord* ChildAt(WindowRecord* w, int x, int y) {
     // x, y in w's client coordinates; the last child drawn is on top.
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-        WindowRec* c = Win(*it);
+        WindowRecord* c = WindowOf(*it);
         if (!c || !c->visible) continue;
         if (x >= c->x && x < c->x + c->width && y >= c->y && y < c->y + c->height)
             return ChildAt(c, x - c->x, y - c->y);
@@ -55,18 +55,18 @@ WindowRec* ChildAt(WindowRec* w, int x, int y) {
     return w;
 }
 
-void MouseEvent(WindowRec* top, const Event& e) {
-    Layer& l = L();
+void MouseEvent(WindowRecord* top, const Event& e) {
+    UserTables& user = TheUserTables();
     UINT message = e.kind == EventKind::MouseMove   ? WM_MOUSEMOVE
                    : e.kind == EventKind::MouseDown ? WM_LBUTTONDOWN
                                                     : WM_LBUTTONUP;
-    if (e.kind == EventKind::MouseDown) l.buttonDown = true;
-    if (e.kind == EventKind::MouseUp) l.buttonDown = false;
-    WPARAM flags = (l.buttonDown ? MK_LBUTTON : 0) | ((e.modifiers & KeyModShift) ? MK_SHIFT : 0) |
+    if (e.kind == EventKind::MouseDown) user.buttonDown = true;
+    if (e.kind == EventKind::MouseUp) user.buttonDown = false;
+    WPARAM flags = (user.buttonDown ? MK_LBUTTON : 0) | ((e.modifiers & KeyModShift) ? MK_SHIFT : 0) |
                    ((e.modifiers & KeyModCtrl) ? MK_CONTROL : 0);
-    WindowRec* target = nullptr;
-    if (l.capture && Win(l.capture) && TopLevelOf(l.capture) == top) {
-        target = Win(l.capture);
+    WindowRecord* target = nullptr;
+    if (user.capture && WindowOf(user.capture) && TopLevelOf(user.capture) == top) {
+        target = WindowOf(user.capture);
     } else {
         if (!InputAllowed(top)) return;
         if (e.y < top->menuBarHeight) {
@@ -83,29 +83,29 @@ void MouseEvent(WindowRec* top, const Event& e) {
     }
     int ox, oy;
     ClientOrigin(target, &ox, &oy);
-    if (message == WM_LBUTTONDOWN) l.altAlone = false;
+    if (message == WM_LBUTTONDOWN) user.altAlone = false;
     Post(target->handle, message, flags, MAKELPARAM(e.x - ox, e.y - oy), e.modifiers, e.x, e.y);
 }
 
-HWND KeyTarget(WindowRec* top) {
-    Layer& l = L();
-    if (l.focus && Win(l.focus) && TopLevelOf(l.focus) == top) return l.focus;
+HWND KeyTarget(WindowRecord* top) {
+    UserTables& user = TheUserTables();
+    if (user.focus && WindowOf(user.focus) && TopLevelOf(user.focus) == top) return user.focus;
     return top->handle;
 }
 
-void KeyEvent(WindowRec* top, const Event& e) {
+void KeyEvent(WindowRecord* top, const Event& e) {
     if (!InputAllowed(top)) return;
     HWND target = KeyTarget(top);
     bool alt = (e.modifiers & KeyModAlt) != 0 || e.key == VK_MENU;
     bool sys = alt || e.key == VK_F10;
     UINT message = e.kind == EventKind::KeyDown ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN)
                                                 : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    LPARAM lParam = 1 | (alt ? (1 << 29) : 0);
-    if (e.kind == EventKind::KeyUp) lParam |= static_cast<LPARAM>(3) << 30;
+    LPARAM lParam = KeyRepeatOnce | (alt ? KeyAltHeld : 0);
+    if (e.kind == EventKind::KeyUp) lParam |= KeyReleased;
     Post(target, message, static_cast<WPARAM>(e.key), lParam, e.modifiers);
 }
 
-void ResizeEvent(WindowRec* top, const Event& e) {
+void ResizeEvent(WindowRecord* top, const Event& e) {
     int width = std::max(1, e.width), height = std::max(1, e.height - top->menuBarHeight);
     if (width == top->width && height == top->height) return;
     bool wider = width != top->width, taller = height != top->height;
@@ -116,11 +116,11 @@ void ResizeEvent(WindowRec* top, const Event& e) {
     int oldW = top->width, oldH = top->height;
     top->width = width;
     top->height = height;
-    if (top->menu) DrawMenuBar(top, -1);
+    if (top->menu && TheUserTables().menuBar.draw) TheUserTables().menuBar.draw(top, -1);
     top->dirty = true;
     HWND handle = top->handle;
     SendMessage(handle, WM_SIZE, 0, MAKELPARAM(width, height));
-    WindowRec* w = Win(handle);
+    WindowRecord* w = WindowOf(handle);
     if (!w) return;
     UINT style = w->cls ? w->cls->style : 0;
     if (((style & CS_HREDRAW) && wider) || ((style & CS_VREDRAW) && taller)) {
@@ -141,8 +141,8 @@ void ResizeEvent(WindowRec* top, const Event& e) {
 }
 
 void HandleEvent(const Event& e) {
-    Layer& l = L();
-    WindowRec* top = TopForNative(e.window);
+    UserTables& user = TheUserTables();
+    WindowRecord* top = TopForNative(e.window);
     if (!top) return;
     switch (e.kind) {
     case EventKind::MouseMove:
@@ -171,14 +171,14 @@ void HandleEvent(const Event& e) {
         break;
     case EventKind::FocusGained:
         if (InputAllowed(top)) {
-            l.active = top->handle;
-            HWND f = top->lastFocus && Win(top->lastFocus) && TopLevelOf(top->lastFocus) == top
+            user.active = top->handle;
+            HWND f = top->lastFocus && WindowOf(top->lastFocus) && TopLevelOf(top->lastFocus) == top
                          ? top->lastFocus
                          : top->handle;
-            if (l.focus != f) SetFocus(f);
-        } else if (!l.modalDialogs.empty()) {
+            if (user.focus != f) SetFocus(f);
+        } else if (!user.modalWindows.empty()) {
             // A window under a modal dialog: the dialog comes to the front.
-            if (WindowRec* d = Win(l.modalDialogs.back()); d && CurrentBackend())
+            if (WindowRecord* d = WindowOf(user.modalWindows.back()); d && CurrentBackend())
                 CurrentBackend()->Activate(d->native);
         }
         break;
@@ -188,9 +188,9 @@ void HandleEvent(const Event& e) {
 }
 
 bool PaintMessage(MSG* message, HWND filter) {
-    for (auto& w : L().windows) {
+    for (auto& w : TheUserTables().windows) {
         if (!w || !w->hasUpdate || !w->visible || w->destroying) continue;
-        WindowRec* top = TopLevelOf(w->handle);
+        WindowRecord* top = TopLevelOf(w->handle);
         if (!top || !top->visible) continue;
         if (filter && w->handle != filter && !IsDescendant(w->handle, filter)) continue;
         *message = MSG{};
@@ -210,18 +210,18 @@ void PumpEvents() {
     while (b->PollEvent(&e)) HandleEvent(e);
 }
 
-const Surface& ComposedSurface(WindowRec* top) {
-    const MenuOverlay* o = CurrentMenuOverlay();
-    if (!o || o->window != top->handle) return top->surface;
-    static Surface composed;
+const Surface& ComposedSurface(WindowRecord* top) {
+    UserTables& user = TheUserTables();
+    const SurfaceOverlay& o = user.overlay;
+    if (!o.shown || o.window != top->handle) return top->surface;
+    Surface& composed = user.composed;
     composed = top->surface;
-    for (int y = 0; y < o->pixels.height; ++y) {
-        int sy = o->y + y;
+    for (int y = 0; y < o.pixels.height; ++y) {
+        int sy = o.y + y;
         if (sy < 0 || sy >= composed.height) continue;
-        for (int x = 0; x < o->pixels.width; ++x) {
-            int sx = o->x + x;
-            if (sx >= 0 && sx < composed.width)
-                composed.Row(sy)[sx] = const_cast<Surface&>(o->pixels).Row(y)[x];
+        for (int x = 0; x < o.pixels.width; ++x) {
+            int sx = o.x + x;
+            if (sx >= 0 && sx < composed.width) composed.Row(sy)[sx] = o.pixels.Row(y)[x];
         }
     }
     return composed;
@@ -232,7 +232,8 @@ void PresentDue() {
     if (!b) return;
     uint64_t now = b->NowMilliseconds();
     int rate = std::max(1, b->RefreshRate());
-    for (auto& w : L().windows) {
+    UserTables& user = TheUserTables();
+    for (auto& w : user.windows) {
         if (!w || !IsTopLevel(w.get()) || !w->visible || !w->dirty || !w->native) continue;
         if (w->presentedOnce && (now - w->lastPresent) * static_cast<uint64_t>(rate) < 1000)
             continue;
@@ -240,39 +241,39 @@ void PresentDue() {
         w->dirty = false;
         w->presentedOnce = true;
         w->lastPresent = now;
-        ++L().presents;
+        ++user.presents;
     }
 }
 
 bool QuitPending() {
-    return L().quitPosted;
+    return TheUserTables().quitPosted;
 }
 
 bool ModalNextMessage(MSG* message) {
-    Layer& l = L();
+    UserTables& user = TheUserTables();
     PumpEvents();
     PresentDue();
-    if (!l.queue.empty()) {
-        *message = l.queue.front().msg;
-        l.keyModifiers = l.queue.front().modifiers;
-        l.queue.pop_front();
+    if (!user.queue.empty()) {
+        *message = user.queue.front().msg;
+        user.keyModifiers = user.queue.front().modifiers;
+        user.queue.pop_front();
         return true;
     }
-    if (l.quitPosted) return false;
+    if (user.quitPosted) return false;
     if (PaintMessage(message, 0)) return true;
-    ++l.modalPolls;
-    if (l.idleHook) l.idleHook(true);
+    ++user.modalPolls;
+    if (user.idleHook) user.idleHook(true);
     if (Backend* b = CurrentBackend()) {
         // Wait for input, but not past the next present that is due.
         int wait = 50;
         uint64_t now = b->NowMilliseconds();
         int interval = 1000 / std::max(1, b->RefreshRate());
-        for (auto& w : l.windows)
+        for (auto& w : user.windows)
             if (w && IsTopLevel(w.get()) && w->visible && w->dirty) {
                 int left = static_cast<int>(w->lastPresent + interval - now);
                 wait = std::clamp(left, 1, wait);
             }
-        if (l.queue.empty()) b->WaitEvent(wait);
+        if (user.queue.empty()) b->WaitEvent(wait);
     }
     return false;
 }
@@ -282,18 +283,19 @@ bool ModalNextMessage(MSG* message) {
 using namespace platform;
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window && !Win(window)) return FALSE;
-    Post(window, message, wParam, lParam, L().keyModifiers);
+    if (window && !WindowOf(window)) return FALSE;
+    Post(window, message, wParam, lParam, TheUserTables().keyModifiers);
     return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
-    L().quitPosted = true;
-    L().quitCode = exitCode;
+    UserTables& user = TheUserTables();
+    user.quitPosted = true;
+    user.quitCode = exitCode;
 }
 
 BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    Layer& l = L();
+    UserTables& user = TheUserTables();
     if (!message) return FALSE;
     PumpEvents();
     PresentDue();
@@ -302,39 +304,39 @@ BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT
         if (window && m.hwnd != window && !IsDescendant(m.hwnd, window)) return false;
         return all || (m.message >= filterMin && m.message <= filterMax);
     };
-    for (auto it = l.queue.begin(); it != l.queue.end(); ++it) {
+    for (auto it = user.queue.begin(); it != user.queue.end(); ++it) {
         if (!accepts(it->msg)) continue;
         *message = it->msg;
-        l.keyModifiers = it->modifiers;
-        if (removeFlags & PM_REMOVE) l.queue.erase(it);
+        user.keyModifiers = it->modifiers;
+        if (removeFlags & PM_REMOVE) user.queue.erase(it);
         return TRUE;
     }
-    if (l.quitPosted && (all || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
+    if (user.quitPosted && (all || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
         *message = MSG{};
         message->message = WM_QUIT;
-        message->wParam = static_cast<WPARAM>(l.quitCode);
-        if (removeFlags & PM_REMOVE) l.quitPosted = false;
+        message->wParam = static_cast<WPARAM>(user.quitCode);
+        if (removeFlags & PM_REMOVE) user.quitPosted = false;
         return TRUE;
     }
     if ((all || (WM_PAINT >= filterMin && WM_PAINT <= filterMax)) && PaintMessage(message, window))
         return TRUE;
-    ++l.idlePolls;
-    if (l.idleHook) l.idleHook(false);
+    ++user.idlePolls;
+    if (user.idleHook) user.idleHook(false);
     return FALSE;
 }
 
 BOOL TranslateMessage(const MSG* message) {
     if (!message) return FALSE;
-    Layer& l = L();
+    UserTables& user = TheUserTables();
     auto postFront = [&](UINT msg, WPARAM ch) {
         MSG m = *message;
         m.message = msg;
         m.wParam = ch;
-        l.queue.push_front({m, l.keyModifiers});
+        user.queue.push_front({m, user.keyModifiers});
     };
     WPARAM vk = message->wParam;
     if (message->message == WM_KEYDOWN) {
-        if ((l.keyModifiers & KeyModCtrl) && vk >= 'A' && vk <= 'Z') {
+        if ((user.keyModifiers & KeyModCtrl) && vk >= 'A' && vk <= 'Z') {
             postFront(WM_CHAR, vk - 'A' + 1);
             return TRUE;
         }
@@ -355,7 +357,7 @@ BOOL TranslateMessage(const MSG* message) {
             return FALSE;
         }
     }
-    if (message->message == WM_SYSKEYDOWN && (message->lParam & (1 << 29))) {
+    if (message->message == WM_SYSKEYDOWN && (message->lParam & KeyAltHeld)) {
         if (vk >= 'A' && vk <= 'Z') {
             postFront(WM_SYSCHAR, vk - 'A' + 'a');
             return TRUE;
@@ -374,7 +376,7 @@ LRESULT DispatchMessage(const MSG* message) {
 }
 
 int16_t GetKeyState(int virtualKey) {
-    unsigned mods = L().keyModifiers;
+    unsigned mods = TheUserTables().keyModifiers;
     bool down = (virtualKey == VK_SHIFT && (mods & KeyModShift)) ||
                 (virtualKey == VK_CONTROL && (mods & KeyModCtrl)) ||
                 (virtualKey == VK_MENU && (mods & KeyModAlt));

@@ -1,7 +1,6 @@
 // Window classes, windows, focus, enabling, and the default window procedure.
-#include "gdi/gdi_internal.h"
 #include "resource/resource_types.h"
-#include "user/layer.h"
+#include "user/user.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,113 +21,102 @@ bool SameName(const std::string& a, const char* b) {
     return true;
 }
 
-std::vector<const IconResource*> g_icons; // index = handle - kIconBase
-constexpr HICON kIconBase = 0x7000;
-constexpr HCURSOR kArrowCursor = 0x7800;
-
-constexpr int kDefaultClientWidth = 800;
-constexpr int kDefaultClientHeight = 600;
+constexpr int DefaultClientWidth = 800;
+constexpr int DefaultClientHeight = 600;
 
 void SendFocusChange(HWND from, HWND to) {
-    if (from && Win(from)) SendMessage(from, WM_KILLFOCUS, to, 0);
-    if (to && Win(to)) SendMessage(to, WM_SETFOCUS, from, 0);
+    if (from && WindowOf(from)) SendMessage(from, WM_KILLFOCUS, to, 0);
+    if (to && WindowOf(to)) SendMessage(to, WM_SETFOCUS, from, 0);
+}
+
+int MenuBarHeightFor(HMENU menu) {
+    const MenuBarHandlers& bar = TheUserTables().menuBar;
+    return menu && bar.height ? bar.height(menu) : 0;
+}
+
+void DrawMenuBarOf(WindowRecord* top) {
+    const MenuBarHandlers& bar = TheUserTables().menuBar;
+    if (top->menu && bar.draw) bar.draw(top, -1);
+}
+
+void TrackMenuByKeyboard(WindowRecord* top, int title, bool open) {
+    const MenuBarHandlers& bar = TheUserTables().menuBar;
+    if (top && top->menu && bar.trackByKeyboard) bar.trackByKeyboard(top->handle, title, open);
 }
 
 } // namespace
 
-Layer& L() {
-    static Layer layer;
-    return layer;
-}
-
-WindowRec* Win(HWND window) {
-    auto& ws = L().windows;
+WindowRecord* WindowOf(HWND window) {
+    auto& ws = TheUserTables().windows;
     if (window == 0 || window > ws.size()) return nullptr;
     return ws[window - 1].get();
 }
 
-bool IsTopLevel(const WindowRec* w) {
+bool IsTopLevel(const WindowRecord* w) {
     return (w->style & WS_CHILD) == 0;
 }
 
-WindowRec* TopLevelOf(HWND window) {
-    WindowRec* w = Win(window);
-    while (w && !IsTopLevel(w)) w = Win(w->parent);
+WindowRecord* TopLevelOf(HWND window) {
+    WindowRecord* w = WindowOf(window);
+    while (w && !IsTopLevel(w)) w = WindowOf(w->parent);
     return w;
 }
 
 bool IsDescendant(HWND window, HWND ancestor) {
-    for (WindowRec* w = Win(window); w; w = IsTopLevel(w) ? nullptr : Win(w->parent))
+    for (WindowRecord* w = WindowOf(window); w; w = IsTopLevel(w) ? nullptr : WindowOf(w->parent))
         if (w->handle == ancestor) return true;
     return false;
 }
 
-void ClientOrigin(const WindowRec* w, int* x, int* y) {
+void ClientOrigin(const WindowRecord* w, int* x, int* y) {
     int ox = 0, oy = 0;
     while (w && !IsTopLevel(w)) {
         ox += w->x;
         oy += w->y;
-        w = Win(w->parent);
+        w = WindowOf(w->parent);
     }
     if (w) oy += w->menuBarHeight;
     *x = ox;
     *y = oy;
 }
 
-PixelRect ClientRectInSurface(const WindowRec* w) {
+PixelRect ClientRectInSurface(const WindowRecord* w) {
     int ox, oy;
     ClientOrigin(w, &ox, &oy);
     PixelRect r{ox, oy, ox + w->width, oy + w->height};
     if (!IsTopLevel(w)) {
-        if (WindowRec* p = Win(w->parent)) r = Intersect(r, ClientRectInSurface(p));
+        if (WindowRecord* p = WindowOf(w->parent)) r = Intersect(r, ClientRectInSurface(p));
     }
     return r;
 }
 
-bool IsEnabledChain(const WindowRec* w) {
-    for (; w; w = IsTopLevel(w) ? nullptr : Win(w->parent))
+bool IsEnabledChain(const WindowRecord* w) {
+    for (; w; w = IsTopLevel(w) ? nullptr : WindowOf(w->parent))
         if (w->explicitlyDisabled || w->disableCount > 0) return false;
     return true;
 }
 
-void MarkDirty(WindowRec* top) {
+void MarkDirty(WindowRecord* top) {
     if (top) top->dirty = true;
 }
 
-const WindowClassRec* FindClass(const char* name) {
+const WindowClass* FindClass(const char* name) {
     if (!name || IS_INTRESOURCE(name)) return nullptr;
-    for (auto& c : L().classes)
+    for (auto& c : TheUserTables().classes)
         if (SameName(c->name, name)) return c.get();
     return nullptr;
 }
 
-HBRUSH ClassBackground(const WindowRec* w) {
-    return w->cls ? w->cls->background : 0;
-}
-
 const IconResource* IconOf(HICON icon) {
-    if (icon < kIconBase) return nullptr;
-    size_t i = icon - kIconBase;
-    return i < g_icons.size() ? g_icons[i] : nullptr;
+    const std::vector<const IconResource*>& icons = TheUserTables().icons;
+    if (icon < IconBase) return nullptr;
+    size_t i = icon - IconBase;
+    return i < icons.size() ? icons[i] : nullptr;
 }
 
-FontSpec DialogFont(const char* name, int points) {
-    if (!name || !*name) return kSystemFont;
-    std::string n(name);
-    if (SameName(n, "System")) return kSystemFont;
-    int px = (points * 96 + 36) / 72; // points at 96 pixels per inch, rounded
-    return FontSpec{false, px > 0 ? px : 11};
-}
-
-void ResetLayerTables() {
-    Layer& l = L();
-    for (auto& w : l.windows)
+void DestroyNativeWindows() {
+    for (auto& w : TheUserTables().windows)
         if (w && w->native && CurrentBackend()) CurrentBackend()->DestroyNativeWindow(w->native);
-    l = Layer{};
-    g_icons.clear();
-    ResetGdiTables();
-    ResetMenuTables();
-    RegisterBuiltinClasses();
 }
 
 } // namespace platform
@@ -141,7 +129,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc)
         return 0;
     if (FindClass(wc->lpszClassName)) return 0;
-    auto c = std::make_unique<WindowClassRec>();
+    auto c = std::make_unique<WindowClass>();
     c->name = wc->lpszClassName;
     c->style = wc->style;
     c->proc = wc->lpfnWndProc;
@@ -161,22 +149,24 @@ ATOM RegisterClass(const WNDCLASS* wc) {
             c->menuName = wc->lpszMenuName;
         }
     }
-    L().classes.push_back(std::move(c));
-    return static_cast<ATOM>(0xC000 + L().classes.size());
+    UserTables& user = TheUserTables();
+    user.classes.push_back(std::move(c));
+    return static_cast<ATOM>(ClassAtomBase + user.classes.size());
 }
 
 HICON LoadIcon(HINSTANCE, LPCSTR name) {
     if (!name || IS_INTRESOURCE(name)) return 0;
     const IconResource* ic = FindIconResource(name);
     if (!ic) return 0;
-    for (size_t i = 0; i < g_icons.size(); ++i)
-        if (g_icons[i] == ic) return static_cast<HICON>(kIconBase + i);
-    g_icons.push_back(ic);
-    return static_cast<HICON>(kIconBase + g_icons.size() - 1);
+    std::vector<const IconResource*>& icons = TheUserTables().icons;
+    for (size_t i = 0; i < icons.size(); ++i)
+        if (icons[i] == ic) return static_cast<HICON>(IconBase + i);
+    icons.push_back(ic);
+    return static_cast<HICON>(IconBase + icons.size() - 1);
 }
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
-    if (instance == 0 && name == IDC_ARROW) return kArrowCursor;
+    if (instance == 0 && name == IDC_ARROW) return ArrowCursor;
     return 0;
 }
 
@@ -184,16 +174,16 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
 
 HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU menu, HINSTANCE, void* createParam) {
-    Layer& l = L();
-    const WindowClassRec* cls = FindClass(className);
+    UserTables& user = TheUserTables();
+    const WindowClass* cls = FindClass(className);
     if (!cls) return 0;
     bool child = (style & WS_CHILD) != 0;
-    WindowRec* parentRec = Win(parent);
+    WindowRecord* parentRec = WindowOf(parent);
     if (child && !parentRec) return 0;
-    if (l.windows.size() >= 0x1FFF) return 0;
+    if (user.windows.size() >= MaxWindows) return 0;
 
-    auto w = std::make_unique<WindowRec>();
-    w->handle = static_cast<HWND>(l.windows.size() + 1);
+    auto w = std::make_unique<WindowRecord>();
+    w->handle = static_cast<HWND>(user.windows.size() + 1);
     w->cls = cls;
     w->proc = cls->proc;
     w->style = style;
@@ -209,19 +199,19 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
         w->owner = parent;
         if (menu) {
             w->menu = menu;
-        } else if (!cls->menuName.empty() && !cls->menuIsId) {
-            w->menu = LoadMenuFromResource(cls->menuName.c_str());
+        } else if (!cls->menuName.empty() && !cls->menuIsId && user.menuBar.load) {
+            w->menu = user.menuBar.load(cls->menuName.c_str());
         }
-        w->menuBarHeight = w->menu ? MenuBarHeightFor(w->menu) : 0;
+        w->menuBarHeight = MenuBarHeightFor(w->menu);
         if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) {
-            int step = (l.nextDefaultPos++ % 8) * 24;
+            int step = (user.nextDefaultPos++ % 8) * 24;
             x = 40 + step;
             y = 40 + step;
         }
         // Width and height are those of the whole surface: menu bar and client.
         if (width == CW_USEDEFAULT || height == CW_USEDEFAULT) {
-            width = kDefaultClientWidth;
-            height = kDefaultClientHeight + w->menuBarHeight;
+            width = DefaultClientWidth;
+            height = DefaultClientHeight + w->menuBarHeight;
         }
         w->x = x;
         w->y = y;
@@ -237,24 +227,24 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
     }
     if (style & WS_DISABLED) w->explicitlyDisabled = true;
     HWND handle = w->handle;
-    l.windows.push_back(std::move(w));
+    user.windows.push_back(std::move(w));
     if (child) parentRec->children.push_back(handle);
 
-    if (WindowRec* r = Win(handle); r->menu) DrawMenuBar(r, -1);
+    DrawMenuBarOf(WindowOf(handle));
     if (SendMessage(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(createParam)) == -1) {
         DestroyWindow(handle);
         return 0;
     }
-    if (!Win(handle)) return 0;
+    if (!WindowOf(handle)) return 0;
     if (style & WS_VISIBLE) {
-        Win(handle)->style &= ~WS_VISIBLE;
+        WindowOf(handle)->style &= ~WS_VISIBLE;
         ShowWindow(handle, SW_SHOW);
     }
     return handle;
 }
 
 BOOL ShowWindow(HWND window, int showCommand) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return FALSE;
     BOOL was = w->visible ? TRUE : FALSE;
     bool show = showCommand != SW_HIDE;
@@ -270,17 +260,18 @@ BOOL ShowWindow(HWND window, int showCommand) {
             InvalidateAll(w, true);
             w->dirty = true;
             if (IsEnabledChain(w)) {
-                L().active = window;
+                UserTables& user = TheUserTables();
+                user.active = window;
                 if (CurrentBackend()) CurrentBackend()->Activate(w->native);
-                if (!L().focus || TopLevelOf(L().focus) != w) SetFocus(window);
+                if (!user.focus || TopLevelOf(user.focus) != w) SetFocus(window);
             }
-        } else if (L().active == window) {
-            L().active = 0;
+        } else if (TheUserTables().active == window) {
+            TheUserTables().active = 0;
         }
     } else {
         if (show) {
             InvalidateAll(w, true);
-        } else if (WindowRec* p = Win(w->parent)) {
+        } else if (WindowRecord* p = WindowOf(w->parent)) {
             RECT r{static_cast<int16_t>(w->x), static_cast<int16_t>(w->y),
                    static_cast<int16_t>(w->x + w->width), static_cast<int16_t>(w->y + w->height)};
             InvalidateRect(p->handle, &r, TRUE);
@@ -290,7 +281,7 @@ BOOL ShowWindow(HWND window, int showCommand) {
 }
 
 void UpdateWindow(HWND window) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w || !w->visible) return;
     if (w->hasUpdate) SendMessage(window, WM_PAINT, 0, 0);
     // Children painted at once as well.
@@ -299,8 +290,8 @@ void UpdateWindow(HWND window) {
 }
 
 BOOL DestroyWindow(HWND window) {
-    Layer& l = L();
-    WindowRec* w = Win(window);
+    UserTables& user = TheUserTables();
+    WindowRecord* w = WindowOf(window);
     if (!w || w->destroying) return FALSE;
     w->destroying = true;
     bool top = IsTopLevel(w);
@@ -309,41 +300,42 @@ BOOL DestroyWindow(HWND window) {
     w->visible = false;
     SendMessage(window, WM_DESTROY, 0, 0);
     // Owned top-level windows go first, then the children.
-    for (auto& o : l.windows)
+    for (auto& o : user.windows)
         if (o && o->owner == window && IsTopLevel(o.get())) DestroyWindow(o->handle);
-    if ((w = Win(window)) == nullptr) return TRUE;
+    if ((w = WindowOf(window)) == nullptr) return TRUE;
     std::vector<HWND> children = w->children;
     for (HWND c : children) DestroyWindow(c);
-    w = Win(window);
+    w = WindowOf(window);
     if (!w) return TRUE;
     if (!top) {
-        if (WindowRec* p = Win(w->parent))
+        if (WindowRecord* p = WindowOf(w->parent))
             p->children.erase(std::remove(p->children.begin(), p->children.end(), window),
                               p->children.end());
     }
-    if (l.focus && (l.focus == window || !Win(l.focus) || IsDescendant(l.focus, window)))
-        l.focus = 0;
-    if (l.active == window) l.active = 0;
-    if (l.capture == window) l.capture = 0;
-    for (auto it = l.queue.begin(); it != l.queue.end();)
-        it = it->msg.hwnd == window ? l.queue.erase(it) : it + 1;
+    if (user.focus &&
+        (user.focus == window || !WindowOf(user.focus) || IsDescendant(user.focus, window)))
+        user.focus = 0;
+    if (user.active == window) user.active = 0;
+    if (user.capture == window) user.capture = 0;
+    for (auto it = user.queue.begin(); it != user.queue.end();)
+        it = it->msg.hwnd == window ? user.queue.erase(it) : it + 1;
     FreeWindowDcs(window);
     if (top && w->native && CurrentBackend()) CurrentBackend()->DestroyNativeWindow(w->native);
-    l.windows[window - 1].reset();
+    user.windows[window - 1].reset();
     return TRUE;
 }
 
 BOOL IsWindow(HWND window) {
-    return Win(window) ? TRUE : FALSE;
+    return WindowOf(window) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND window) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     return w && w->visible ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return FALSE;
     BOOL wasDisabled = IsWindowEnabled(window) ? FALSE : TRUE;
     w->explicitlyDisabled = !enable;
@@ -351,7 +343,8 @@ BOOL EnableWindow(HWND window, BOOL enable) {
         w->style &= ~WS_DISABLED;
     else
         w->style |= WS_DISABLED;
-    if (!enable && L().focus && IsDescendant(L().focus, window)) L().focus = 0;
+    UserTables& user = TheUserTables();
+    if (!enable && user.focus && IsDescendant(user.focus, window)) user.focus = 0;
     if ((wasDisabled != 0) == (enable != 0)) {
         SendMessage(window, WM_ENABLE, enable ? 1 : 0, 0);
         if (!IsTopLevel(w)) InvalidateAll(w, true);
@@ -360,21 +353,21 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND window) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     return w && !w->explicitlyDisabled && w->disableCount == 0 ? TRUE : FALSE;
 }
 
 HWND SetFocus(HWND window) {
-    Layer& l = L();
-    HWND old = l.focus;
-    if (window && !Win(window)) return 0;
+    UserTables& user = TheUserTables();
+    HWND old = user.focus;
+    if (window && !WindowOf(window)) return 0;
     if (window == old) return old;
-    l.focus = window;
+    user.focus = window;
     if (window) {
-        WindowRec* top = TopLevelOf(window);
+        WindowRecord* top = TopLevelOf(window);
         if (top) {
             top->lastFocus = window;
-            l.active = top->handle;
+            user.active = top->handle;
         }
     }
     SendFocusChange(old, window);
@@ -382,34 +375,37 @@ HWND SetFocus(HWND window) {
 }
 
 HWND GetFocus() {
-    return Win(L().focus) ? L().focus : 0;
+    HWND focus = TheUserTables().focus;
+    return WindowOf(focus) ? focus : 0;
 }
 HWND GetActiveWindow() {
-    return Win(L().active) ? L().active : 0;
+    HWND active = TheUserTables().active;
+    return WindowOf(active) ? active : 0;
 }
 
 HWND SetCapture(HWND window) {
-    HWND old = L().capture;
-    L().capture = Win(window) ? window : 0;
+    UserTables& user = TheUserTables();
+    HWND old = user.capture;
+    user.capture = WindowOf(window) ? window : 0;
     return old;
 }
 
 void ReleaseCapture() {
-    L().capture = 0;
+    TheUserTables().capture = 0;
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w || !rect) return FALSE;
     *rect = RECT{0, 0, static_cast<int16_t>(w->width), static_cast<int16_t>(w->height)};
     return TRUE;
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w || !rect) return FALSE;
     // The screen position of the client area (below a top-level window's menu bar).
-    WindowRec* top = TopLevelOf(window);
+    WindowRecord* top = TopLevelOf(window);
     int ox, oy;
     ClientOrigin(w, &ox, &oy);
     int x = top->x + ox, y = top->y + oy;
@@ -419,7 +415,7 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return FALSE;
     if (IsTopLevel(w)) {
         w->x = x;
@@ -430,15 +426,15 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
         w->height = clientH;
         if (changed) {
             w->surface.Resize(w->width, w->height + w->menuBarHeight);
-            if (w->menu) DrawMenuBar(w, -1);
+            DrawMenuBarOf(w);
             if (CurrentBackend() && w->native)
                 CurrentBackend()->ResizeNativeWindow(w->native, w->width,
                                                      w->height + w->menuBarHeight);
             SendMessage(window, WM_SIZE, 0, MAKELPARAM(w->width, w->height));
-            if ((w = Win(window)) != nullptr) InvalidateAll(w, true);
+            if ((w = WindowOf(window)) != nullptr) InvalidateAll(w, true);
         }
     } else {
-        if (WindowRec* p = Win(w->parent); p && repaint) {
+        if (WindowRecord* p = WindowOf(w->parent); p && repaint) {
             RECT r{static_cast<int16_t>(w->x), static_cast<int16_t>(w->y),
                    static_cast<int16_t>(w->x + w->width), static_cast<int16_t>(w->y + w->height)};
             InvalidateRect(p->handle, &r, TRUE);
@@ -448,19 +444,19 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
         w->width = std::max(0, width);
         w->height = std::max(0, height);
         SendMessage(window, WM_SIZE, 0, MAKELPARAM(w->width, w->height));
-        if ((w = Win(window)) != nullptr && repaint) InvalidateAll(w, true);
+        if ((w = WindowOf(window)) != nullptr && repaint) InvalidateAll(w, true);
     }
     return TRUE;
 }
 
 HWND GetParent(HWND window) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return 0;
     return IsTopLevel(w) ? w->owner : w->parent;
 }
 
 int GetDlgCtrlID(HWND window) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     return w ? w->id : 0;
 }
 
@@ -478,7 +474,7 @@ void SetWindowText(HWND window, LPCSTR text) {
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w || !w->proc) return 0;
     return w->proc(window, message, wParam, lParam);
 }
@@ -486,8 +482,8 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- The default window procedure ------------------------------------------------------
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Layer& l = L();
-    WindowRec* w = Win(window);
+    UserTables& user = TheUserTables();
+    WindowRecord* w = WindowOf(window);
     if (!w) return 0;
     switch (message) {
     case WM_CLOSE:
@@ -521,44 +517,40 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->text.size());
     case WM_NCLBUTTONDOWN:
-        if (IsTopLevel(w) && w->menu && wParam == HTMENU)
-            TrackMenuByMouse(window, static_cast<int16_t>(LOWORD(lParam)),
-                             static_cast<int16_t>(HIWORD(lParam)));
+        if (IsTopLevel(w) && w->menu && wParam == HTMENU && user.menuBar.trackByMouse)
+            user.menuBar.trackByMouse(window, static_cast<int16_t>(LOWORD(lParam)),
+                                      static_cast<int16_t>(HIWORD(lParam)));
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_MENU) {
-            l.altAlone = true;
+            user.altAlone = true;
             return 0;
         }
-        l.altAlone = false;
+        user.altAlone = false;
         if (wParam == VK_F4 && (GetKeyState(VK_MENU) < 0)) {
-            WindowRec* top = TopLevelOf(window);
+            WindowRecord* top = TopLevelOf(window);
             if (top) SendMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
         }
-        if (wParam == VK_F10) {
-            WindowRec* top = TopLevelOf(window);
-            if (top && top->menu) TrackMenuByKeyboard(top->handle, 0, false);
-        }
+        if (wParam == VK_F10) TrackMenuByKeyboard(TopLevelOf(window), 0, false);
         return 0;
     case WM_SYSKEYUP:
-        if (wParam == VK_MENU && l.altAlone) {
-            l.altAlone = false;
-            WindowRec* top = TopLevelOf(window);
-            if (top && top->menu) TrackMenuByKeyboard(top->handle, 0, false);
+        if (wParam == VK_MENU && user.altAlone) {
+            user.altAlone = false;
+            TrackMenuByKeyboard(TopLevelOf(window), 0, false);
         }
         return 0;
     case WM_SYSCHAR: {
-        l.altAlone = false;
-        WindowRec* top = TopLevelOf(window);
-        if (top && top->menu) {
-            int title = MenuTitleForMnemonic(top->menu, static_cast<char>(wParam));
-            if (title >= 0) TrackMenuByKeyboard(top->handle, title, true);
+        user.altAlone = false;
+        WindowRecord* top = TopLevelOf(window);
+        if (top && top->menu && user.menuBar.titleForMnemonic) {
+            int title = user.menuBar.titleForMnemonic(top->menu, static_cast<char>(wParam));
+            if (title >= 0) TrackMenuByKeyboard(top, title, true);
         }
         return 0;
     }
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(window, WM_CLOSE, 0, 0);
+        if ((wParam & SystemCommandMask) == SC_CLOSE) SendMessage(window, WM_CLOSE, 0, 0);
         return 0;
     default:
         return 0;

@@ -9,8 +9,7 @@
 #include "headless.h"
 
 #include "backend/backend.h"
-#include "dialog/dialog_internal.h"
-#include "user/layer.h"
+#include "layer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -184,14 +183,14 @@ Event MakeEvent(EventKind kind, NativeWindow n) {
     return e;
 }
 
-WindowRec* Target(const std::string& caption) {
+WindowRecord* Target(const std::string& caption) {
     HWND h = FindWindowByCaption(caption);
-    WindowRec* w = Win(h);
+    WindowRecord* w = WindowOf(h);
     if (!w) Fail("no open window with the caption \"" + caption + "\"");
     return w;
 }
 
-void PushMouse(WindowRec* top, EventKind kind, int sx, int sy, unsigned mods) {
+void PushMouse(WindowRecord* top, EventKind kind, int sx, int sy, unsigned mods) {
     Event e = MakeEvent(kind, top->native);
     e.x = sx;
     e.y = sy;
@@ -199,7 +198,7 @@ void PushMouse(WindowRec* top, EventKind kind, int sx, int sy, unsigned mods) {
     TheBackend().Push(e);
 }
 
-void PushClick(WindowRec* top, int sx, int sy, unsigned mods) {
+void PushClick(WindowRecord* top, int sx, int sy, unsigned mods) {
     PushMouse(top, EventKind::MouseMove, sx, sy, mods);
     PushMouse(top, EventKind::MouseDown, sx, sy, mods);
     PushMouse(top, EventKind::MouseUp, sx, sy, mods);
@@ -244,7 +243,7 @@ void Perform(const Action& a) {
         break;
     }
     if (a.kind == K::Key || a.kind == K::KeyDown || a.kind == K::KeyUp || a.kind == K::Text) {
-        WindowRec* top = Target("");
+        WindowRecord* top = Target("");
         NativeWindow n = top->native;
         if (a.kind == K::Text) {
             for (char ch : a.text) {
@@ -272,7 +271,7 @@ void Perform(const Action& a) {
         if (a.kind != K::KeyDown) PushKey(n, EventKind::KeyUp, a.key, a.modifiers);
         return;
     }
-    WindowRec* top = Target(a.window);
+    WindowRecord* top = Target(a.window);
     int sx = a.x, sy = a.y + top->menuBarHeight;
     switch (a.kind) {
     case K::MouseMove:
@@ -310,7 +309,7 @@ void Perform(const Action& a) {
         break;
     }
     case K::ClickControl: {
-        WindowRec* c = Win(GetDlgItem(top->handle, a.controlId));
+        WindowRecord* c = WindowOf(GetDlgItem(top->handle, a.controlId));
         if (!c) Fail("no control " + std::to_string(a.controlId) + " in \"" + top->text + "\"");
         int ox, oy;
         ClientOrigin(c, &ox, &oy);
@@ -344,7 +343,7 @@ void IdleHook(bool) {
     RunState& r = *g_run;
     const HeadlessScript& s = *r.script;
     TheBackend().Advance(r.msPerPoll);
-    uint64_t total = L().idlePolls + L().modalPolls;
+    uint64_t total = TheUserTables().idlePolls + TheUserTables().modalPolls;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
     if (total > s.maxIdlePolls || seconds > s.maxSeconds) {
@@ -390,9 +389,9 @@ void IdleHook(bool) {
 void Install(uint64_t start, int refresh, bool trace, size_t traceLimit) {
     TheBackend().Reset(start, refresh);
     SetBackend(&TheBackend());
-    ResetLayerTables();
-    platform::Trace().enabled = trace;
-    platform::Trace().limit = traceLimit;
+    platform::ResetLayer();
+    TheGdiTables().trace.enabled = trace;
+    TheGdiTables().trace.limit = traceLimit;
 }
 
 } // namespace
@@ -515,7 +514,7 @@ HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
     state.started = std::chrono::steady_clock::now();
     state.msPerPoll = script.msPerIdlePoll;
     g_run = &state;
-    L().idleHook = IdleHook;
+    TheUserTables().idleHook = IdleHook;
     HeadlessResult result;
     std::string commandLine = script.commandLine;
     try {
@@ -526,12 +525,12 @@ HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
         state.failure = std::string("exception from the program: ") + e.what();
     }
     g_run = nullptr;
-    L().idleHook = nullptr;
+    TheUserTables().idleHook = nullptr;
     result.stepsRun = static_cast<int>(state.next);
     result.scriptCompleted = state.next >= script.steps.size();
-    result.idlePolls = L().idlePolls;
-    result.modalPolls = L().modalPolls;
-    result.presents = L().presents;
+    result.idlePolls = TheUserTables().idlePolls;
+    result.modalPolls = TheUserTables().modalPolls;
+    result.presents = TheUserTables().presents;
     result.failure = state.failure;
     if (result.failure.empty() && result.returned && !result.scriptCompleted)
         result.failure = "the program ended (status " + std::to_string(result.exitStatus) +
@@ -545,7 +544,7 @@ Session::Session(const SessionOptions& o) {
 }
 
 Session::~Session() {
-    ResetLayerTables();
+    platform::ResetLayer();
 }
 
 void Inject(const Action& action) {
@@ -557,21 +556,21 @@ void AdvanceClock(uint64_t ms) {
 
 void ResetLayer() {
     if (CurrentBackend() == nullptr) SetBackend(&TheBackend());
-    ResetLayerTables();
+    platform::ResetLayer();
 }
 
 // ---- Looking at the result ---------------------------------------------------------------
 
 HWND FindWindowByCaption(const std::string& caption) {
     if (caption.empty()) {
-        WindowRec* a = Win(L().active);
+        WindowRecord* a = WindowOf(TheUserTables().active);
         if (a && a->visible && IsTopLevel(a)) return a->handle;
         HWND last = 0;
-        for (auto& w : L().windows)
+        for (auto& w : TheUserTables().windows)
             if (w && IsTopLevel(w.get()) && w->visible && !w->destroying) last = w->handle;
         return last;
     }
-    for (auto& w : L().windows)
+    for (auto& w : TheUserTables().windows)
         if (w && IsTopLevel(w.get()) && w->visible && !w->destroying && w->text == caption)
             return w->handle;
     return 0;
@@ -579,7 +578,7 @@ HWND FindWindowByCaption(const std::string& caption) {
 
 std::vector<std::string> OpenWindowCaptions() {
     std::vector<std::string> out;
-    for (auto& w : L().windows)
+    for (auto& w : TheUserTables().windows)
         if (w && IsTopLevel(w.get()) && w->visible && !w->destroying) out.push_back(w->text);
     return out;
 }
@@ -588,11 +587,11 @@ HWND ActiveWindow() {
     return GetActiveWindow();
 }
 bool IsMenuOpen() {
-    return L().menuLoopDepth > 0;
+    return TheMenuTables().loopDepth > 0;
 }
 
 COLORREF SurfacePixel(HWND topLevel, int x, int y) {
-    WindowRec* t = TopLevelOf(topLevel);
+    WindowRecord* t = TopLevelOf(topLevel);
     if (!t) return 0xFFFFFFFF;
     const Surface& s = ComposedSurface(t);
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0xFFFFFFFF;
@@ -600,7 +599,7 @@ COLORREF SurfacePixel(HWND topLevel, int x, int y) {
 }
 
 COLORREF Pixel(HWND window, int x, int y) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w || x < 0 || y < 0 || x >= w->width || y >= w->height) return 0xFFFFFFFF;
     int ox, oy;
     ClientOrigin(w, &ox, &oy);
@@ -608,12 +607,12 @@ COLORREF Pixel(HWND window, int x, int y) {
 }
 
 int MenuBarHeight(HWND topLevel) {
-    WindowRec* t = Win(topLevel);
+    WindowRecord* t = WindowOf(topLevel);
     return t ? t->menuBarHeight : 0;
 }
 
 bool SaveSurface(HWND topLevel, const std::string& path) {
-    WindowRec* t = TopLevelOf(topLevel);
+    WindowRecord* t = TopLevelOf(topLevel);
     if (!t) return false;
     const Surface& s = ComposedSurface(t);
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -631,11 +630,11 @@ bool SaveSurface(HWND topLevel, const std::string& path) {
 const std::vector<TraceOp>& Trace() {
     static std::vector<TraceOp> ops;
     ops.clear();
-    for (const TraceRecord& r : platform::Trace().records) {
+    for (const TraceRecord& r : TheGdiTables().trace.records) {
         TraceOp op;
-        op.kind = r.kind == 0   ? TraceOp::Kind::Erase
-                  : r.kind == 1 ? TraceOp::Kind::Rectangle
-                                : TraceOp::Kind::Text;
+        op.kind = r.kind == TraceKind::Erase       ? TraceOp::Kind::Erase
+                  : r.kind == TraceKind::Rectangle ? TraceOp::Kind::Rectangle
+                                                   : TraceOp::Kind::Text;
         op.window = r.window;
         op.rect = RECT{static_cast<int16_t>(r.rect.left), static_cast<int16_t>(r.rect.top),
                        static_cast<int16_t>(r.rect.right), static_cast<int16_t>(r.rect.bottom)};
@@ -651,19 +650,19 @@ const std::vector<TraceOp>& Trace() {
 }
 
 void ClearTrace() {
-    platform::Trace().records.clear();
+    TheGdiTables().trace.records.clear();
 }
 uint64_t TraceCount() {
-    return platform::Trace().count;
+    return TheGdiTables().trace.count;
 }
 uint64_t IdlePolls() {
-    return L().idlePolls;
+    return TheUserTables().idlePolls;
 }
 uint64_t ModalPolls() {
-    return L().modalPolls;
+    return TheUserTables().modalPolls;
 }
 uint64_t Presents() {
-    return L().presents;
+    return TheUserTables().presents;
 }
 
 } // namespace headless

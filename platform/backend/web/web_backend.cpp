@@ -3,7 +3,7 @@
 // the page is in web_backend.js, reached through the imports below.
 #include "web_backend.h"
 
-#include "user/layer.h"
+#include "layer.h"
 
 #include <emscripten.h>
 
@@ -107,9 +107,9 @@ struct WebBackend::Impl {
     // one can bring up the on-screen keyboard while the tap is still going on.
     void PublishEditFields(NativeWindow native) {
         std::vector<int> rects;
-        for (auto& w : L().windows) {
-            if (!w || w->kind != ControlKind::Edit || !w->visible || w->destroying) continue;
-            WindowRec* top = TopLevelOf(w->handle);
+        for (auto& w : TheUserTables().windows) {
+            if (!w || KindOf(w.get()) != ControlKind::Edit || !w->visible || w->destroying) continue;
+            WindowRecord* top = TopLevelOf(w->handle);
             if (!top || top->native != native) continue;
             PixelRect r = ClientRectInSurface(w.get());
             if (IsEmpty(r)) continue;

@@ -1,11 +1,15 @@
-// Update regions and the paint cycle: InvalidateRect, BeginPaint, EndPaint.
+// Update regions, the paint cycle (InvalidateRect, BeginPaint, EndPaint) and
+// the device contexts of windows (GetDC, ReleaseDC).
 //
 // A window's update region is kept as the bounding rectangle of everything
 // invalidated since its last paint. Invalidating a window also invalidates
 // the part of its child windows that the rectangle covers, since a parent's
 // paint draws over them.
-#include "gdi/gdi_internal.h"
-#include "user/layer.h"
+//
+// A window's device context draws into its top-level window's surface,
+// where its client area lies, clipped to that area as its parents clip it
+// (and, for BeginPaint, to the area being repainted).
+#include "user/user.h"
 
 #include <algorithm>
 
@@ -13,7 +17,39 @@ namespace platform {
 
 namespace {
 
-void AddUpdate(WindowRec* w, PixelRect r, bool erase) {
+// A drawing target for the window's client area, clipped to `clientClip`
+// (client coordinates) and to what its parents show of it.
+DrawingTarget TargetOf(WindowRecord* w, const PixelRect& clientClip) {
+    WindowRecord* top = TopLevelOf(w->handle);
+    DrawingTarget t;
+    t.window = w->handle;
+    t.surface = &top->surface;
+    t.dirty = &top->dirty;
+    ClientOrigin(w, &t.originX, &t.originY);
+    PixelRect clip{clientClip.left + t.originX, clientClip.top + t.originY,
+                   clientClip.right + t.originX, clientClip.bottom + t.originY};
+    t.clip = Intersect(clip, ClientRectInSurface(w));
+    return t;
+}
+
+// Fills part of a window's client area (client coordinates) with its class's
+// background brush, as the erase of a paint.
+void EraseBackground(WindowRecord* w, const PixelRect& clientRect) {
+    bool isNull = false;
+    uint32_t rgb = BrushPixel(w->cls ? w->cls->background : 0, &isNull);
+    if (isNull) return;
+    WindowRecord* top = TopLevelOf(w->handle);
+    int ox, oy;
+    ClientOrigin(w, &ox, &oy);
+    PixelRect r{clientRect.left + ox, clientRect.top + oy, clientRect.right + ox,
+                clientRect.bottom + oy};
+    FillSurface(top->surface, ClientRectInSurface(w), r, rgb);
+    MarkDirty(top);
+    TheGdiTables().trace.Add(
+        {TraceKind::Erase, w->handle, clientRect, 0, 0, ToColorRef(rgb), true, 0, {}});
+}
+
+void AddUpdate(WindowRecord* w, PixelRect r, bool erase) {
     r = Intersect(r, PixelRect{0, 0, w->width, w->height});
     if (IsEmpty(r)) return;
     if (w->hasUpdate) {
@@ -26,7 +62,7 @@ void AddUpdate(WindowRec* w, PixelRect r, bool erase) {
     }
     if (erase) w->eraseUpdate = true;
     for (HWND c : w->children) {
-        WindowRec* child = Win(c);
+        WindowRecord* child = WindowOf(c);
         if (!child || !child->visible) continue;
         PixelRect cr{r.left - child->x, r.top - child->y, r.right - child->x, r.bottom - child->y};
         AddUpdate(child, cr, true);
@@ -35,7 +71,7 @@ void AddUpdate(WindowRec* w, PixelRect r, bool erase) {
 
 } // namespace
 
-void InvalidateAll(WindowRec* w, bool erase) {
+void InvalidateAll(WindowRecord* w, bool erase) {
     AddUpdate(w, PixelRect{0, 0, w->width, w->height}, erase);
 }
 
@@ -44,7 +80,7 @@ void InvalidateAll(WindowRec* w, bool erase) {
 using namespace platform;
 
 void InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return;
     if (rect)
         AddUpdate(w, PixelRect{rect->left, rect->top, rect->right, rect->bottom}, erase != FALSE);
@@ -53,7 +89,7 @@ void InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
 }
 
 void ValidateRect(HWND window, const RECT* rect) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w || !w->hasUpdate) return;
     if (!rect) {
         w->hasUpdate = false;
@@ -70,14 +106,14 @@ void ValidateRect(HWND window, const RECT* rect) {
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-    WindowRec* w = Win(window);
+    WindowRecord* w = WindowOf(window);
     if (!w) return 0;
     PixelRect r = w->hasUpdate ? w->update : PixelRect{};
     bool erase = w->hasUpdate && w->eraseUpdate;
     w->hasUpdate = false;
     w->eraseUpdate = false;
-    if (erase) EraseWithBrush(w, r, ClassBackground(w));
-    HDC dc = CreatePaintDc(w, r);
+    if (erase) EraseBackground(w, r);
+    HDC dc = CreateDc(TargetOf(w, r));
     if (paint) {
         paint->hdc = dc;
         paint->fErase = FALSE;
@@ -89,4 +125,14 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 
 void EndPaint(HWND, const PAINTSTRUCT* paint) {
     if (paint) FreeDc(paint->hdc);
+}
+
+HDC GetDC(HWND window) {
+    WindowRecord* w = WindowOf(window);
+    if (!w) return 0;
+    return CreateDc(TargetOf(w, PixelRect{0, 0, w->width, w->height}));
+}
+
+int ReleaseDC(HWND, HDC dc) {
+    return FreeDc(dc) ? 1 : 0;
 }

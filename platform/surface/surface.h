@@ -1,0 +1,60 @@
+// Surfaces and text: the layer's lowest module. Filling, framing and dotted
+// frames in a surface, text and menu-style labels through the backend's
+// fonts, icons, and the colours and font of the layer's own window parts.
+//
+// Module order of the layer (docs/architecture.md): surfaces and text → gdi →
+// user → menu, dialog. This module uses only the backend interface and the
+// resource types; everything above draws through it.
+#pragma once
+
+#include "backend/backend.h"
+#include "winapi.h"
+
+#include <string>
+
+struct IconResource;
+
+namespace platform {
+
+// Colours of the layer's own drawing, as surface pixels (0x00RRGGBB).
+constexpr uint32_t FaceColor = 0xC0C0C0; // dialog and button face
+constexpr uint32_t ShadowColor = 0x808080;
+constexpr uint32_t HighlightColor = 0x000080; // selected menu item, selected text
+constexpr uint32_t GrayTextColor = 0x808080;
+
+// The system font: the stock font of every device context and of the menu bar.
+constexpr FontSpec SystemFont{true, 13};
+
+// COLORREF (0x00BBGGRR) to surface pixel (0x00RRGGBB) and back.
+inline uint32_t ToPixel(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF ToColorRef(uint32_t p) {
+    return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+}
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b);
+bool IsEmpty(const PixelRect& r);
+
+// Each clips to `clip` and to the surface.
+void FillSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb);
+// An outline `thickness` pixels wide inside r.
+void FrameSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb, int thickness);
+// Every other pixel of r's outline (the focus frame of a button).
+void DottedFrame(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb);
+
+// Text through the backend: the top of the line box at y, no background.
+void DrawTextAt(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
+                const char* text, int count, uint32_t rgb);
+int TextWidth(const FontSpec& font, const char* text, int count);
+FontMetrics Metrics(const FontSpec& font);
+// Menu-style label: '&' dropped and the following letter underlined.
+void DrawMnemonicText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
+                      const std::string& text, uint32_t rgb);
+int MnemonicTextWidth(const FontSpec& font, const std::string& text);
+
+// The icon with its top left corner at (x, y); its transparent pixels leave
+// the surface as it is. Nothing for a null icon.
+void DrawIcon(Surface& s, const PixelRect& clip, int x, int y, const IconResource* icon);
+
+} // namespace platform

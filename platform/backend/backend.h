@@ -136,14 +136,14 @@ void ResetLayer();
 enum class TraceKind { Erase, Rectangle, Text };
 struct TraceRecord {
     TraceKind kind;
-    uint16_t window;       // the window's handle
-    PixelRect rect;        // Erase, Rectangle: the pixels covered; Text: its box
-    uint32_t pen;          // Rectangle: outline colour
-    int penWidth;          // Rectangle: 0 for no outline
-    uint32_t fill;         // Erase, Rectangle: fill colour; Text: text colour
-    bool filled;           // Rectangle: false with the null brush
-    uint32_t background;   // Text: the opaque background, 0xFFFFFFFF when transparent
-    std::string text;      // Text: the characters drawn
+    uint16_t window;     // the window's handle
+    PixelRect rect;      // Erase, Rectangle: the pixels covered; Text: its box
+    uint32_t pen;        // Rectangle: outline colour
+    int penWidth;        // Rectangle: 0 for no outline
+    uint32_t fill;       // Erase, Rectangle: fill colour; Text: text colour
+    bool filled;         // Rectangle: false with the null brush
+    uint32_t background; // Text: the opaque background, 0xFFFFFFFF when transparent
+    std::string text;    // Text: the characters drawn
 };
 
 } // namespace platform

@@ -70,7 +70,7 @@ void ActivateWindow(WindowRecord* w) {
     if (!w) return;
     TheUserTables().active = w->handle;
     HWND f = w->lastFocus && WindowOf(w->lastFocus) && TopLevelOf(w->lastFocus) == w ? w->lastFocus
-                                                                                : w->handle;
+                                                                                     : w->handle;
     SetFocus(f);
     if (CurrentBackend() && w->native) CurrentBackend()->Activate(w->native);
 }
@@ -249,7 +249,8 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
     };
     if (!ended()) {
         ShowWindow(dialog, SW_SHOW);
-        if (WindowOf(dialog) && (!GetFocus() || TopLevelOf(GetFocus()) != WindowOf(dialog))) SetFocus(dialog);
+        if (WindowOf(dialog) && (!GetFocus() || TopLevelOf(GetFocus()) != WindowOf(dialog)))
+            SetFocus(dialog);
     }
 
     while (!ended()) {

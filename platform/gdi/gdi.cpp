@@ -276,8 +276,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
                             r.bottom - penWidth};
             FillSurface(surface, d->target.clip, inner, ToPixel(brush->color));
         }
-        if (penWidth > 0)
-            FrameSurface(surface, d->target.clip, r, ToPixel(pen->color), penWidth);
+        if (penWidth > 0) FrameSurface(surface, d->target.clip, r, ToPixel(pen->color), penWidth);
         *d->target.dirty = true;
     }
     TheGdiTables().trace.Add({TraceKind::Rectangle,
@@ -301,8 +300,15 @@ BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     PixelRect r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
     FillSurface(*d->target.surface, d->target.clip, r, rgb);
     *d->target.dirty = true;
-    TheGdiTables().trace.Add(
-        {TraceKind::Rectangle, d->target.window, ToClient(*d, r), 0, 0, ToColorRef(rgb), true, 0, {}});
+    TheGdiTables().trace.Add({TraceKind::Rectangle,
+                              d->target.window,
+                              ToClient(*d, r),
+                              0,
+                              0,
+                              ToColorRef(rgb),
+                              true,
+                              0,
+                              {}});
     return TRUE;
 }
 

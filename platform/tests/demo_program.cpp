@@ -144,7 +144,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show) {
     }
     HWND window =
         CreateWindow("DemoClass", "Layer Demo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                     kDemoClientWidth, kDemoClientHeight, 0, 0, instance, nullptr);
+                     DemoClientWidth, DemoClientHeight, 0, 0, instance, nullptr);
     if (!window) return 0;
     Demo.mainWindow = window;
     ShowWindow(window, show);

@@ -23,5 +23,5 @@ extern DemoState Demo;
 void ResetDemo();
 int DemoMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 
-constexpr int kDemoClientWidth = 400;
-constexpr int kDemoClientHeight = 300;
+constexpr int DemoClientWidth = 400;
+constexpr int DemoClientHeight = 300;

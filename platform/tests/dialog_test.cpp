@@ -2,8 +2,8 @@
 // button, a dialog that refuses IDCANCEL, counted disabling of nested
 // dialogs, paint during a dialog, and dialog units.
 #include "demo_program.h"
-#include "test_util.h"
 #include "layer.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The menu bar by mouse and keyboard: commands, check marks, the inactive and
 // grayed items, the menu's own loop (no idle step, paint still dispatched).
 #include "demo_program.h"
-#include "test_util.h"
 #include "layer.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 

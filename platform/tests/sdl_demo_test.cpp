@@ -59,7 +59,7 @@ class Xvfb {
     bool Start(std::string* why) {
         const char* d = std::getenv("DISPLAY");
         if (d && *d) {
-            display_ = d;
+            displayName = d;
             return true;
         }
         if (!OnPath("Xvfb")) {
@@ -70,16 +70,16 @@ class Xvfb {
             const std::string number = std::to_string(n);
             std::string lock = "/tmp/.X" + number + "-lock";
             if (access(lock.c_str(), F_OK) == 0) continue;
-            display_ = ":" + number;
-            pid_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                         nullptr, "");
+            displayName = ":" + number;
+            pid = Spawn({"Xvfb", displayName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                        nullptr, "");
             std::string sock = "/tmp/.X11-unix/X" + number;
             for (int i = 0; i < 100; ++i) {
                 struct stat st;
                 if (stat(sock.c_str(), &st) == 0) return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 int status;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) break; // it died: try another
+                if (waitpid(pid, &status, WNOHANG) == pid) break; // it died: try another
             }
             Stop();
         }
@@ -87,41 +87,41 @@ class Xvfb {
         return false;
     }
     void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
         }
     }
     ~Xvfb() { Stop(); }
-    const std::string& display() const { return display_; }
+    const std::string& display() const { return displayName; }
 
   private:
-    std::string display_;
-    pid_t pid_ = -1;
+    std::string displayName;
+    pid_t pid = -1;
 };
 
 class Demo {
   public:
-    explicit Demo(const std::string& display) : display_(display) {
-        pid_ = Spawn({DEMO_PROGRAM}, &out_, display);
+    explicit Demo(const std::string& display) : displayName(display) {
+        pid = Spawn({DEMO_PROGRAM}, &output, display);
     }
     ~Demo() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
         }
-        if (out_ >= 0) close(out_);
+        if (output >= 0) close(output);
     }
     // Reads lines until one starts with `prefix`; false after the timeout.
     bool WaitFor(const std::string& prefix, double seconds = 10) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;) {
             size_t nl;
-            while ((nl = buffer_.find('\n')) != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                lines_.push_back(line);
+            while ((nl = pending.find('\n')) != std::string::npos) {
+                std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                lines.push_back(line);
                 Parse(line);
                 if (line.rfind(prefix, 0) == 0) return true;
             }
@@ -129,22 +129,22 @@ class Demo {
                             end - std::chrono::steady_clock::now())
                             .count();
             if (left <= 0) return false;
-            pollfd p{out_, POLLIN, 0};
+            pollfd p{output, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
             char chunk[512];
-            ssize_t n = read(out_, chunk, sizeof chunk);
+            ssize_t n = read(output, chunk, sizeof chunk);
             if (n <= 0) return false;
-            buffer_.append(chunk, n);
+            pending.append(chunk, n);
         }
     }
-    void Signal(int signal) { kill(pid_, signal); }
+    void Signal(int signal) { kill(pid, signal); }
     // Exit status, or -1 when it does not end in time.
     int Wait(double seconds = 10) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -153,12 +153,12 @@ class Demo {
     }
     // Centre of a menu title or item, in window coordinates.
     std::pair<int, int> Centre(const std::string& name) {
-        auto r = rects_.at(name);
+        auto r = rects.at(name);
         return {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
     }
     std::string Log() const {
         std::string s;
-        for (auto& l : lines_) s += l + "\n";
+        for (auto& l : lines) s += l + "\n";
         return s;
     }
 
@@ -170,14 +170,14 @@ class Demo {
         if (kind != "title" && kind != "item") return;
         std::vector<int> r(4);
         in >> r[0] >> r[1] >> r[2] >> r[3];
-        rects_[name] = r;
+        rects[name] = r;
     }
-    std::string display_;
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffer_;
-    std::vector<std::string> lines_;
-    std::map<std::string, std::vector<int>> rects_;
+    std::string displayName;
+    pid_t pid = -1;
+    int output = -1;
+    std::string pending;
+    std::vector<std::string> lines;
+    std::map<std::string, std::vector<int>> rects;
 };
 
 std::string Run(const std::string& display, const std::string& command) {

@@ -1,7 +1,7 @@
 // The program's main(): starts the SDL backend and the layer, calls the
 // program's WinMain and returns its result as the exit status.
-#include "sdl_backend.h"
 #include "layer.h"
+#include "sdl_backend.h"
 #include "winapi.h"
 
 #include <cstdio>

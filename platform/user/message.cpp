@@ -62,7 +62,8 @@ void MouseEvent(WindowRecord* top, const Event& e) {
                                                     : WM_LBUTTONUP;
     if (e.kind == EventKind::MouseDown) user.buttonDown = true;
     if (e.kind == EventKind::MouseUp) user.buttonDown = false;
-    WPARAM flags = (user.buttonDown ? MK_LBUTTON : 0) | ((e.modifiers & KeyModShift) ? MK_SHIFT : 0) |
+    WPARAM flags = (user.buttonDown ? MK_LBUTTON : 0) |
+                   ((e.modifiers & KeyModShift) ? MK_SHIFT : 0) |
                    ((e.modifiers & KeyModCtrl) ? MK_CONTROL : 0);
     WindowRecord* target = nullptr;
     if (user.capture && WindowOf(user.capture) && TopLevelOf(user.capture) == top) {

@@ -29,18 +29,18 @@ class HeadlessBackend final : public Backend {
     };
 
     void Reset(uint64_t start, int refresh) {
-        windows_.clear();
-        events_.clear();
-        clipboard_.clear();
-        now_ = start;
-        refresh_ = refresh;
-        active_ = 0;
+        natives.clear();
+        events.clear();
+        clipboard.clear();
+        clock = start;
+        refreshRate = refresh;
+        activeWindow = 0;
     }
 
-    void Push(Event e) { events_.push_back(std::move(e)); }
-    void Advance(uint64_t ms) { now_ += ms; }
-    NativeWindow Active() const { return active_; }
-    void SetActive(NativeWindow n) { active_ = n; }
+    void Push(Event e) { events.push_back(std::move(e)); }
+    void Advance(uint64_t ms) { clock += ms; }
+    NativeWindow Active() const { return activeWindow; }
+    void SetActive(NativeWindow n) { activeWindow = n; }
 
     NativeWindow CreateNativeWindow(const std::string& caption, int x, int y, int width, int height,
                                     bool) override {
@@ -51,12 +51,12 @@ class HeadlessBackend final : public Backend {
         n.width = width;
         n.height = height;
         n.alive = true;
-        windows_.push_back(n);
-        return static_cast<NativeWindow>(windows_.size());
+        natives.push_back(n);
+        return static_cast<NativeWindow>(natives.size());
     }
     void DestroyNativeWindow(NativeWindow w) override {
         if (Native* n = Get(w)) n->alive = false;
-        if (active_ == w) active_ = 0;
+        if (activeWindow == w) activeWindow = 0;
     }
     void SetCaption(NativeWindow w, const std::string& caption) override {
         if (Native* n = Get(w)) n->caption = caption;
@@ -75,21 +75,21 @@ class HeadlessBackend final : public Backend {
         *x = n ? n->x : 0;
         *y = n ? n->y : 0;
     }
-    void Activate(NativeWindow w) override { active_ = w; }
+    void Activate(NativeWindow w) override { activeWindow = w; }
     void Present(NativeWindow, const Surface&) override {}
 
     bool PollEvent(Event* e) override {
-        if (events_.empty()) return false;
-        *e = std::move(events_.front());
-        events_.pop_front();
+        if (events.empty()) return false;
+        *e = std::move(events.front());
+        events.pop_front();
         return true;
     }
     void WaitEvent(int) override {}
 
-    std::string GetClipboardText() override { return clipboard_; }
-    void SetClipboardText(const std::string& t) override { clipboard_ = t; }
-    uint64_t NowMilliseconds() override { return now_; }
-    int RefreshRate() override { return refresh_; }
+    std::string GetClipboardText() override { return clipboard; }
+    void SetClipboardText(const std::string& t) override { clipboard = t; }
+    uint64_t NowMilliseconds() override { return clock; }
+    int RefreshRate() override { return refreshRate; }
 
     static int CellWidth(const FontSpec& f) { return (f.pixelSize + 1) / 2 + (f.bold ? 1 : 0); }
 
@@ -115,14 +115,14 @@ class HeadlessBackend final : public Backend {
 
   private:
     Native* Get(NativeWindow w) {
-        return w >= 1 && w <= windows_.size() ? &windows_[w - 1] : nullptr;
+        return w >= 1 && w <= natives.size() ? &natives[w - 1] : nullptr;
     }
-    std::vector<Native> windows_;
-    std::deque<Event> events_;
-    std::string clipboard_;
-    uint64_t now_ = 0;
-    int refresh_ = 60;
-    NativeWindow active_ = 0;
+    std::vector<Native> natives;
+    std::deque<Event> events;
+    std::string clipboard;
+    uint64_t clock = 0;
+    int refreshRate = 60;
+    NativeWindow activeWindow = 0;
 };
 
 HeadlessBackend& TheBackend() {

@@ -34,7 +34,7 @@ struct Font {
     Glyph glyphs[256];
 };
 
-struct Win {
+struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -153,11 +153,11 @@ struct SdlBackend::Impl {
     bool started = false;
     std::string sansFile, boldFile;
     std::map<std::pair<bool, int>, Font> fonts;
-    std::map<NativeWindow, Win> windows;
+    std::map<NativeWindow, SdlWindow> windows;
     NativeWindow nextId = 1;
     int scale = 1;
 
-    Win* Get(NativeWindow w) {
+    SdlWindow* Get(NativeWindow w) {
         auto it = windows.find(w);
         return it == windows.end() ? nullptr : &it->second;
     }
@@ -168,7 +168,7 @@ struct SdlBackend::Impl {
         return 0;
     }
     void ToSurface(NativeWindow n, int* x, int* y) {
-        Win* w = Get(n);
+        SdlWindow* w = Get(n);
         if (!w) return;
         int ww, wh;
         SDL_GetWindowSize(w->window, &ww, &wh);
@@ -240,17 +240,17 @@ struct SdlBackend::Impl {
     }
 };
 
-SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {}
+SdlBackend::SdlBackend() : impl(std::make_unique<Impl>()) {}
 
 SdlBackend::~SdlBackend() {
-    for (auto& [id, w] : impl_->windows) {
+    for (auto& [id, w] : impl->windows) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         if (w.renderer) SDL_DestroyRenderer(w.renderer);
         if (w.window) SDL_DestroyWindow(w.window);
     }
-    for (auto& [key, f] : impl_->fonts)
+    for (auto& [key, f] : impl->fonts)
         if (f.font) TTF_CloseFont(f.font);
-    if (impl_->started) {
+    if (impl->started) {
         TTF_Quit();
         SDL_Quit();
     }
@@ -274,22 +274,22 @@ bool SdlBackend::Start(std::string* error) {
         SDL_Quit();
         return false;
     }
-    impl_->started = true;
+    impl->started = true;
     FcInit();
-    FindFontFiles(impl_->sansFile, impl_->boldFile);
-    if (impl_->sansFile.empty() || impl_->boldFile.empty()) {
+    FindFontFiles(impl->sansFile, impl->boldFile);
+    if (impl->sansFile.empty() || impl->boldFile.empty()) {
         if (error)
             *error = "fontconfig found neither Liberation Sans nor DejaVu Sans "
                      "(install fonts-liberation2 or fonts-dejavu-core)";
         return false;
     }
     if (const char* s = std::getenv("VORLEX_SCALE"); s && std::atoi(s) > 0) {
-        impl_->scale = std::atoi(s);
+        impl->scale = std::atoi(s);
     } else {
         float ddpi = 0;
         if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi >= 144)
-            impl_->scale = static_cast<int>(std::lround(ddpi / 96.0f));
-        impl_->scale = std::clamp(impl_->scale, 1, 4);
+            impl->scale = static_cast<int>(std::lround(ddpi / 96.0f));
+        impl->scale = std::clamp(impl->scale, 1, 4);
     }
     SDL_StartTextInput();
     return true;
@@ -297,7 +297,7 @@ bool SdlBackend::Start(std::string* error) {
 
 NativeWindow SdlBackend::CreateNativeWindow(const std::string& caption, int x, int y, int width,
                                             int height, bool resizable) {
-    int s = impl_->scale;
+    int s = impl->scale;
     int px = x == INT16_MIN ? SDL_WINDOWPOS_UNDEFINED : x * s;
     int py = y == INT16_MIN ? SDL_WINDOWPOS_UNDEFINED : y * s;
     Uint32 flags =
@@ -310,31 +310,31 @@ NativeWindow SdlBackend::CreateNativeWindow(const std::string& caption, int x, i
         SDL_DestroyWindow(window);
         return 0;
     }
-    Win w;
+    SdlWindow w;
     w.window = window;
     w.renderer = renderer;
     w.width = width;
     w.height = height;
-    NativeWindow id = impl_->nextId++;
-    impl_->windows[id] = w;
+    NativeWindow id = impl->nextId++;
+    impl->windows[id] = w;
     return id;
 }
 
 void SdlBackend::DestroyNativeWindow(NativeWindow n) {
-    Win* w = impl_->Get(n);
+    SdlWindow* w = impl->Get(n);
     if (!w) return;
     if (w->texture) SDL_DestroyTexture(w->texture);
     SDL_DestroyRenderer(w->renderer);
     SDL_DestroyWindow(w->window);
-    impl_->windows.erase(n);
+    impl->windows.erase(n);
 }
 
 void SdlBackend::SetCaption(NativeWindow n, const std::string& caption) {
-    if (Win* w = impl_->Get(n)) SDL_SetWindowTitle(w->window, caption.c_str());
+    if (SdlWindow* w = impl->Get(n)) SDL_SetWindowTitle(w->window, caption.c_str());
 }
 
 void SdlBackend::ShowNativeWindow(NativeWindow n, bool show) {
-    if (Win* w = impl_->Get(n)) {
+    if (SdlWindow* w = impl->Get(n)) {
         if (show)
             SDL_ShowWindow(w->window);
         else
@@ -343,34 +343,34 @@ void SdlBackend::ShowNativeWindow(NativeWindow n, bool show) {
 }
 
 void SdlBackend::ResizeNativeWindow(NativeWindow n, int width, int height) {
-    Win* w = impl_->Get(n);
+    SdlWindow* w = impl->Get(n);
     if (!w) return;
     w->width = width;
     w->height = height;
     int ww, wh;
     SDL_GetWindowSize(w->window, &ww, &wh);
-    if (ww != width * impl_->scale || wh != height * impl_->scale)
-        SDL_SetWindowSize(w->window, width * impl_->scale, height * impl_->scale);
+    if (ww != width * impl->scale || wh != height * impl->scale)
+        SDL_SetWindowSize(w->window, width * impl->scale, height * impl->scale);
 }
 
 void SdlBackend::GetPosition(NativeWindow n, int* x, int* y) {
-    Win* w = impl_->Get(n);
+    SdlWindow* w = impl->Get(n);
     if (!w) return;
     int px, py;
     SDL_GetWindowPosition(w->window, &px, &py);
-    *x = px / impl_->scale;
-    *y = py / impl_->scale;
+    *x = px / impl->scale;
+    *y = py / impl->scale;
 }
 
 void SdlBackend::Activate(NativeWindow n) {
-    if (Win* w = impl_->Get(n)) {
+    if (SdlWindow* w = impl->Get(n)) {
         SDL_RaiseWindow(w->window);
         if (SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN) SDL_SetWindowInputFocus(w->window);
     }
 }
 
 void SdlBackend::Present(NativeWindow n, const Surface& surface) {
-    Win* w = impl_->Get(n);
+    SdlWindow* w = impl->Get(n);
     if (!w || surface.width <= 0 || surface.height <= 0) return;
     if (!w->texture || w->texW != surface.width || w->texH != surface.height) {
         if (w->texture) SDL_DestroyTexture(w->texture);
@@ -396,7 +396,7 @@ bool SdlBackend::PollEvent(Event* out) {
         case SDL_MOUSEBUTTONUP: {
             if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) continue;
             Uint32 wid = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
-            ev.window = impl_->FromSdl(wid);
+            ev.window = impl->FromSdl(wid);
             if (!ev.window) continue;
             ev.kind = e.type == SDL_MOUSEMOTION       ? EventKind::MouseMove
                       : e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown
@@ -404,14 +404,14 @@ bool SdlBackend::PollEvent(Event* out) {
             ev.x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
             ev.y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
             if (e.type != SDL_MOUSEMOTION) ev.clicks = e.button.clicks;
-            impl_->ToSurface(ev.window, &ev.x, &ev.y);
+            impl->ToSurface(ev.window, &ev.x, &ev.y);
             ev.modifiers = MapMods(SDL_GetModState());
             *out = ev;
             return true;
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            ev.window = impl_->FromSdl(e.key.windowID);
+            ev.window = impl->FromSdl(e.key.windowID);
             ev.key = MapKey(e.key.keysym.sym);
             if (!ev.window || !ev.key) continue;
             ev.kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
@@ -420,7 +420,7 @@ bool SdlBackend::PollEvent(Event* out) {
             return true;
         }
         case SDL_TEXTINPUT: {
-            ev.window = impl_->FromSdl(e.text.windowID);
+            ev.window = impl->FromSdl(e.text.windowID);
             if (!ev.window) continue;
             if (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) continue;
             ev.kind = EventKind::Text;
@@ -429,14 +429,14 @@ bool SdlBackend::PollEvent(Event* out) {
             return true;
         }
         case SDL_WINDOWEVENT: {
-            ev.window = impl_->FromSdl(e.window.windowID);
+            ev.window = impl->FromSdl(e.window.windowID);
             if (!ev.window) continue;
             switch (e.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                Win* w = impl_->Get(ev.window);
+                SdlWindow* w = impl->Get(ev.window);
                 ev.kind = EventKind::Resize;
-                ev.width = std::max(1, e.window.data1 / impl_->scale);
-                ev.height = std::max(1, e.window.data2 / impl_->scale);
+                ev.width = std::max(1, e.window.data1 / impl->scale);
+                ev.height = std::max(1, e.window.data2 / impl->scale);
                 if (w->width == ev.width && w->height == ev.height) continue;
                 w->width = ev.width;
                 w->height = ev.height;
@@ -513,23 +513,23 @@ int SdlBackend::RefreshRate() {
 }
 
 FontMetrics SdlBackend::GetFontMetrics(const FontSpec& font) {
-    return impl_->GetFont(font).metrics;
+    return impl->GetFont(font).metrics;
 }
 
 int SdlBackend::MeasureText(const FontSpec& wanted, const char* text, int count) {
-    Font& f = impl_->GetFont(wanted);
+    Font& f = impl->GetFont(wanted);
     int w = 0;
     for (int i = 0; i < count; ++i)
-        w += impl_->GlyphOf(f, static_cast<unsigned char>(text[i])).advance;
+        w += impl->GlyphOf(f, static_cast<unsigned char>(text[i])).advance;
     return w;
 }
 
 void SdlBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& wanted,
                           const char* text, int count, uint32_t rgb) {
-    Font& f = impl_->GetFont(wanted);
+    Font& f = impl->GetFont(wanted);
     const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     for (int i = 0; i < count; ++i) {
-        Glyph& gl = impl_->GlyphOf(f, static_cast<unsigned char>(text[i]));
+        Glyph& gl = impl->GlyphOf(f, static_cast<unsigned char>(text[i]));
         int x0 = std::max(x, clip.left), x1 = std::min(x + gl.width, clip.right);
         int y0 = std::max(y, clip.top), y1 = std::min(y + gl.height, clip.bottom);
         for (int py = y0; py < y1; ++py) {

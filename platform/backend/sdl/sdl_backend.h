@@ -37,7 +37,7 @@ class SdlBackend final : public Backend {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl;
 };
 
 } // namespace platform

@@ -45,12 +45,12 @@ namespace {
 // How long the program may run before it lets the browser draw and take
 // input. Short enough for smooth menus, long enough that the pause (well
 // under a millisecond) costs the simulation little.
-constexpr double kRunSliceMs = 8.0;
+constexpr double RunSliceMs = 8.0;
 
 // An event as the page hands it over: ten 32-bit fields, then the text.
 enum EventField { FKind, FWindow, FX, FY, FClicks, FModifiers, FKey, FWidth, FHeight, FTextLength };
-constexpr int kEventFields = 10;
-constexpr int kEventText = 64;
+constexpr int EventFields = 10;
+constexpr int EventTextBytes = 64;
 
 struct Glyph {
     bool loaded = false;
@@ -108,7 +108,8 @@ struct WebBackend::Impl {
     void PublishEditFields(NativeWindow native) {
         std::vector<int> rects;
         for (auto& w : TheUserTables().windows) {
-            if (!w || KindOf(w.get()) != ControlKind::Edit || !w->visible || w->destroying) continue;
+            if (!w || KindOf(w.get()) != ControlKind::Edit || !w->visible || w->destroying)
+                continue;
             WindowRecord* top = TopLevelOf(w->handle);
             if (!top || top->native != native) continue;
             PixelRect r = ClientRectInSurface(w.get());
@@ -120,8 +121,8 @@ struct WebBackend::Impl {
     }
 };
 
-WebBackend::WebBackend() : impl_(std::make_unique<Impl>()) {
-    impl_->lastYield = emscripten_get_now();
+WebBackend::WebBackend() : impl(std::make_unique<Impl>()) {
+    impl->lastYield = emscripten_get_now();
 }
 
 WebBackend::~WebBackend() = default;
@@ -134,7 +135,7 @@ NativeWindow WebBackend::CreateNativeWindow(const std::string& caption, int x, i
 
 void WebBackend::DestroyNativeWindow(NativeWindow window) {
     web_destroy_window(static_cast<int>(window));
-    impl_->frames.erase(window);
+    impl->frames.erase(window);
 }
 
 void WebBackend::SetCaption(NativeWindow window, const std::string& caption) {
@@ -159,24 +160,24 @@ void WebBackend::Activate(NativeWindow window) {
 
 void WebBackend::Present(NativeWindow window, const Surface& surface) {
     if (surface.width <= 0 || surface.height <= 0) return;
-    std::vector<uint32_t>& frame = impl_->frames[window];
+    std::vector<uint32_t>& frame = impl->frames[window];
     frame.resize(surface.pixels.size());
     std::transform(surface.pixels.begin(), surface.pixels.end(), frame.begin(), ToRgba);
     // The page copies the frame to the canvas at its next animation frame,
     // so however often the layer presents, the canvas is drawn at most at
     // the display's rate.
     web_present(static_cast<int>(window), frame.data(), surface.width, surface.height);
-    impl_->PublishEditFields(window);
+    impl->PublishEditFields(window);
 }
 
 bool WebBackend::PollEvent(Event* event) {
-    int32_t record[kEventFields + kEventText / 4];
-    if (!web_poll_event(record, kEventText)) {
+    int32_t record[EventFields + EventTextBytes / 4];
+    if (!web_poll_event(record, EventTextBytes)) {
         // Nothing waiting: the program gets the browser's turn now and then.
-        if (emscripten_get_now() - impl_->lastYield < kRunSliceMs) return false;
+        if (emscripten_get_now() - impl->lastYield < RunSliceMs) return false;
         web_yield();
-        impl_->lastYield = emscripten_get_now();
-        if (!web_poll_event(record, kEventText)) return false;
+        impl->lastYield = emscripten_get_now();
+        if (!web_poll_event(record, EventTextBytes)) return false;
     }
     Event e;
     e.kind = static_cast<EventKind>(record[FKind]);
@@ -188,15 +189,15 @@ bool WebBackend::PollEvent(Event* event) {
     e.key = static_cast<unsigned>(record[FKey]);
     e.width = record[FWidth];
     e.height = record[FHeight];
-    e.text.assign(reinterpret_cast<const char*>(record + kEventFields),
-                  static_cast<size_t>(std::clamp(record[FTextLength], 0, kEventText)));
+    e.text.assign(reinterpret_cast<const char*>(record + EventFields),
+                  static_cast<size_t>(std::clamp(record[FTextLength], 0, EventTextBytes)));
     *event = std::move(e);
     return true;
 }
 
 void WebBackend::WaitEvent(int milliseconds) {
     web_wait_event(std::max(0, milliseconds));
-    impl_->lastYield = emscripten_get_now();
+    impl->lastYield = emscripten_get_now();
 }
 
 std::string WebBackend::GetClipboardText() {
@@ -219,24 +220,24 @@ int WebBackend::RefreshRate() {
 }
 
 FontMetrics WebBackend::GetFontMetrics(const FontSpec& font) {
-    return impl_->GetFont(font).metrics;
+    return impl->GetFont(font).metrics;
 }
 
 int WebBackend::MeasureText(const FontSpec& face, const char* text, int count) {
-    Font& f = impl_->GetFont(face);
+    Font& f = impl->GetFont(face);
     int width = 0;
     for (int i = 0; i < count; ++i)
-        width += impl_->GlyphOf(face, f, static_cast<unsigned char>(text[i])).advance;
+        width += impl->GlyphOf(face, f, static_cast<unsigned char>(text[i])).advance;
     return width;
 }
 
 void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& face,
                           const char* text, int count, uint32_t rgb) {
-    Font& f = impl_->GetFont(face);
+    Font& f = impl->GetFont(face);
     const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     const PixelRect area = Intersect(clip, PixelRect{0, 0, s.width, s.height});
     for (int i = 0; i < count; ++i) {
-        const Glyph& gl = impl_->GlyphOf(face, f, static_cast<unsigned char>(text[i]));
+        const Glyph& gl = impl->GlyphOf(face, f, static_cast<unsigned char>(text[i]));
         const int left = x - gl.originX;
         const int x0 = std::max(left, area.left), x1 = std::min(left + gl.width, area.right);
         const int y0 = std::max(y, area.top), y1 = std::min(y + gl.height, area.bottom);

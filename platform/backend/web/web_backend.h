@@ -42,7 +42,7 @@ class WebBackend final : public Backend {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl;
 };
 
 // Tells the page that the program has ended with `status`.

@@ -33,7 +33,7 @@ step() { # name, command...
 
 jobs=$(nproc)
 step "source formatting" scripts/check-format.sh
-step "build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+step "build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVORLEX_BENCH=ON
 step "programs alone: Release, no test libraries, no warnings" scripts/check-program-build.sh
 step "tests" ctest --test-dir build --output-on-failure -j "$jobs"
 step "sanitizer build" scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \

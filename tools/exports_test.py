@@ -9,12 +9,14 @@ the messages of bad options and failed writes.
 
 usage: exports_test.py VORLEX_RUN VORLEX_RUN_WITHOUT_PNG
 """
+import atexit
 import csv
 import io
 import json
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -24,6 +26,8 @@ import zlib
 
 RUN = os.path.realpath(sys.argv[1])
 RUN_WITHOUT_PNG = os.path.realpath(sys.argv[2])
+AS_UNPRIVILEGED = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "scripts",
+                               "as-unprivileged.sh")
 SVG = "{http://www.w3.org/2000/svg}"
 BAR_HEIGHT_SCALE = 0.013333333656191826  # 1/75 in single precision
 PANEL_Y_SCALE = 0.6
@@ -201,7 +205,10 @@ def check_png(path, program=RUN):
 
 
 def scratch():
+    """A fresh working folder, removed when the test ends."""
     d = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, d, ignore_errors=True)
+    atexit.register(subprocess.run, ["chmod", "-R", "u+w", d])
     os.chdir(d)
     return d
 
@@ -290,6 +297,20 @@ def main():
     check("and says which and why", b"cannot write the chart missing/c.svg: No such file"
           in r.stderr, r.stderr)
     check("the report is still appended", len(reports()) == 1)
+    # A chart in a folder the user may not write (root ignores permission
+    # bits, so root runs the program as an unprivileged user).
+    os.mkdir("ro")
+    os.chmod("ro", 0o555)
+    if os.getuid() == 0:
+        subprocess.run(["chown", "-R", "nobody", "."], check=True)
+        os.chmod(".", 0o755)
+    r = subprocess.run(["bash", AS_UNPRIVILEGED, RUN, "--chart", "ro/c.svg"],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    check("a chart in a read-only folder exits 1", r.returncode == 1, r)
+    check("and says so", b"cannot write the chart ro/c.svg: Permission denied" in r.stderr,
+          r.stderr)
+    check("the report is still appended", len(reports()) == 2)
+    check("and the folder stays empty", os.listdir("ro") == [], os.listdir("ro"))
     with open("/dev/full", "wb") as full:
         r = run("--json", stdout=full)
     check("numbers to a full disk exit 1", r.returncode == 1, r.returncode)

@@ -155,6 +155,8 @@ TEST_F(RunNumbers, CsvHasOneRowPerCellUnderTheJsonNames) {
 }
 
 TEST(LocalTimeText, IsIso8601WithTheOffset) {
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     EXPECT_EQ(LocalTimeText(1893593109), "2030-01-02T14:05:09+00:00");
@@ -164,7 +166,10 @@ TEST(LocalTimeText, IsIso8601WithTheOffset) {
     ::setenv("TZ", "XYZ-5:30", 1);
     ::tzset();
     EXPECT_EQ(LocalTimeText(1893593109), "2030-01-02T19:35:09+05:30");
-    ::unsetenv("TZ");
+    if (previous)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
 }
 

@@ -2,7 +2,6 @@
 // program's WinMain. The files need nothing here: the program syncs each file
 // it writes, and under ASYNCIFY emscripten's sync of a file in the browser's
 // storage (IDBFS) writes that storage out and waits until it is done.
-#include "layer.h"
 #include "web_backend.h"
 #include "winapi.h"
 

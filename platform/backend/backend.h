@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,12 @@ Backend* CurrentBackend();
 void SetBackend(Backend* backend);
 
 // ---- The layer, as a backend sees it ------------------------------------------
+//
+// What a backend, and the tools that test a program on it, may know of the
+// layer: the layer answers these calls, and nothing beneath it reads the
+// layer's own tables. Windows are named by their handles (winapi.h's HWND).
+
+using WindowHandle = uint16_t;
 
 // Starts the layer afresh on the current backend: every table emptied (windows
 // and their native windows, classes, the queue, focus and capture, menus,
@@ -131,12 +138,58 @@ void SetBackend(Backend* backend);
 // between runs in one process.
 void ResetLayer();
 
+// The edit fields shown in a native window, in surface coordinates (a web
+// page brings up its on-screen keyboard for a tap on one).
+std::vector<PixelRect> EditFieldRects(NativeWindow window);
+
+// A window as the layer keeps it.
+struct WindowView {
+    WindowHandle handle = 0;
+    WindowHandle topLevel = 0; // the top-level window it is drawn in (itself for one)
+    bool visible = false;
+    bool destroying = false; // DestroyWindow has begun on it
+    std::string caption;
+    NativeWindow native = 0; // of its top-level window
+    PixelRect client;        // its client area in the top-level surface, unclipped
+    int menuBarHeight = 0;   // top-level windows with a menu
+};
+// False when no live window has this handle.
+bool ViewWindow(WindowHandle window, WindowView* view);
+// The live top-level windows, oldest first.
+std::vector<WindowHandle> TopLevelWindows();
+// The surface of the window's top-level window as it is shown (an open
+// menu's pop-up drawn over it); null for no live window.
+const Surface* ShownSurface(WindowHandle window);
+
+// The menu bar of a top-level window: the title whose text matches `title`
+// (without '&', regardless of case, a prefix being enough) and the item of
+// its pop-up matching `item`, in surface coordinates; false when there is
+// none. OpenMenuTitle: the title whose pop-up is open over the window, or -1.
+bool MenuTitleRect(WindowHandle window, const std::string& title, PixelRect* rect, int* index);
+bool MenuItemRect(WindowHandle window, int title, const std::string& item, PixelRect* rect);
+int OpenMenuTitle(WindowHandle window);
+// True while a menu's loop runs.
+bool MenuLoopRunning();
+
+// Looks at the queue that found nothing to do: in the program's loop (an
+// empty PeekMessage) and in the layer's modal loops (dialog boxes, menus);
+// and surfaces presented.
+struct LayerCounters {
+    uint64_t idlePolls = 0;
+    uint64_t modalPolls = 0;
+    uint64_t presents = 0;
+};
+LayerCounters Counters();
+// Called at every idle poll, with `modal` true in the layer's own loops; the
+// reset removes it.
+void SetIdleHook(std::function<void(bool modal)> hook);
+
 // One drawing operation, for tests: in device pixels of the window's client
 // area. Colours are COLORREFs (0x00BBGGRR).
 enum class TraceKind { Erase, Rectangle, Text };
 struct TraceRecord {
     TraceKind kind;
-    uint16_t window;     // the window's handle
+    WindowHandle window;
     PixelRect rect;      // Erase, Rectangle: the pixels covered; Text: its box
     uint32_t pen;        // Rectangle: outline colour
     int penWidth;        // Rectangle: 0 for no outline
@@ -145,5 +198,12 @@ struct TraceRecord {
     uint32_t background; // Text: the opaque background, 0xFFFFFFFF when transparent
     std::string text;    // Text: the characters drawn
 };
+// Recording of the drawing trace (off after the reset); the oldest half is
+// dropped when `limit` records are kept.
+void SetTraceRecording(bool enabled, size_t limit);
+const std::vector<TraceRecord>& TraceRecords();
+void ClearTraceRecords();
+// Drawing operations since the reset, recorded or not.
+uint64_t TraceOperationCount();
 
 } // namespace platform

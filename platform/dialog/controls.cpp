@@ -490,6 +490,20 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+// ---- Edit fields, as a backend sees them ------------------------------------------
+
+std::vector<PixelRect> EditFieldRects(NativeWindow native) {
+    std::vector<PixelRect> rects;
+    for (auto& w : TheUserTables().windows) {
+        if (!w || KindOf(w.get()) != ControlKind::Edit || !w->visible || w->destroying) continue;
+        WindowRecord* top = TopLevelOf(w->handle);
+        if (!top || top->native != native) continue;
+        PixelRect r = ClientRectInSurface(w.get());
+        if (!IsEmpty(r)) rects.push_back(r);
+    }
+    return rects;
+}
+
 // ---- The built-in classes --------------------------------------------------------------
 
 void RegisterBuiltinClasses() {

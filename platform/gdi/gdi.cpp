@@ -121,6 +121,21 @@ void DrawingTrace::Add(TraceRecord r) {
     records.push_back(std::move(r));
 }
 
+void SetTraceRecording(bool enabled, size_t limit) {
+    DrawingTrace& trace = TheGdiTables().trace;
+    trace.enabled = enabled;
+    trace.limit = limit;
+}
+const std::vector<TraceRecord>& TraceRecords() {
+    return TheGdiTables().trace.records;
+}
+void ClearTraceRecords() {
+    TheGdiTables().trace.records.clear();
+}
+uint64_t TraceOperationCount() {
+    return TheGdiTables().trace.count;
+}
+
 HDC CreateDc(const DrawingTarget& target) {
     GdiTables& gdi = TheGdiTables();
     DeviceContext d;

@@ -537,6 +537,10 @@ int OpenMenuTitle(HWND window) {
     return open && open->window == window && open->open ? open->title : -1;
 }
 
+bool MenuLoopRunning() {
+    return TheMenuTables().loopDepth > 0;
+}
+
 } // namespace platform
 
 using namespace platform;

@@ -43,12 +43,7 @@ MenuTables& TheMenuTables();
 void InstallMenuBar();
 
 MenuRecord* MenuOf(HMENU menu);
-// Geometry for tests: the bar title / pop-up item rectangles in surface
-// coordinates, matched without '&' and regardless of case (a prefix is
-// enough); false when there is none.
-bool MenuTitleRect(HWND window, const std::string& title, PixelRect* rect, int* index);
-bool MenuItemRect(HWND window, int title, const std::string& item, PixelRect* rect);
-// The title whose pop-up is open over the window, or -1.
-int OpenMenuTitle(HWND window);
+// The menu bar's geometry and the open title, for tests: MenuTitleRect,
+// MenuItemRect and OpenMenuTitle in backend/backend.h.
 
 } // namespace platform

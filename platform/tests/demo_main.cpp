@@ -1,8 +1,8 @@
 // The demo program as a real desktop program (the SDL backend's main()).
 // It prints its log to standard output, and at the start the places of its
 // menu titles and items, for the test that drives it with xdotool.
+#include "backend/backend.h"
 #include "demo_program.h"
-#include "layer.h"
 
 #include <cstdio>
 #include <cstring>

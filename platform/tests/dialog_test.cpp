@@ -2,7 +2,7 @@
 // button, a dialog that refuses IDCANCEL, counted disabling of nested
 // dialogs, paint during a dialog, and dialog units.
 #include "demo_program.h"
-#include "layer.h"
+#include "dialog/dialog.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

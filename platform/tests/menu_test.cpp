@@ -1,7 +1,7 @@
 // The menu bar by mouse and keyboard: commands, check marks, the inactive and
 // grayed items, the menu's own loop (no idle step, paint still dispatched).
+#include "backend/backend.h"
 #include "demo_program.h"
-#include "layer.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

@@ -51,10 +51,15 @@
 // caption means the active window (the one that has the keyboard: the last one
 // shown or activated, e.g. the open dialog box).
 //
-// The layer keeps its tables in globals. `ResetLayer()` empties them (windows,
-// classes, menus, drawing objects, the queue, the trace); RunHeadless and
-// Session call it at their start, so runs do not see each other. The state a
-// run leaves stays readable after RunHeadless returns, until the next reset.
+// The layer keeps its tables in one context. `ResetLayer()` empties them
+// (windows, classes, menus, drawing objects, the queue, the trace);
+// RunHeadless and Session call it at their start, so runs do not see each
+// other. The state a run leaves stays readable after RunHeadless returns,
+// until the next reset.
+//
+// The backend itself is headless_backend.h, the runs and the input of
+// actions script.cpp, the looking at the result inspection.cpp; the last two
+// see the layer only through backend/backend.h.
 #pragma once
 
 #include "winapi.h"

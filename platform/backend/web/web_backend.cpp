@@ -3,8 +3,6 @@
 // the page is in web_backend.js, reached through the imports below.
 #include "web_backend.h"
 
-#include "layer.h"
-
 #include <emscripten.h>
 
 #include <algorithm>
@@ -107,15 +105,8 @@ struct WebBackend::Impl {
     // one can bring up the on-screen keyboard while the tap is still going on.
     void PublishEditFields(NativeWindow native) {
         std::vector<int> rects;
-        for (auto& w : TheUserTables().windows) {
-            if (!w || KindOf(w.get()) != ControlKind::Edit || !w->visible || w->destroying)
-                continue;
-            WindowRecord* top = TopLevelOf(w->handle);
-            if (!top || top->native != native) continue;
-            PixelRect r = ClientRectInSurface(w.get());
-            if (IsEmpty(r)) continue;
+        for (const PixelRect& r : EditFieldRects(native))
             rects.insert(rects.end(), {r.left, r.top, r.right, r.bottom});
-        }
         web_set_edit_fields(static_cast<int>(native), rects.data(),
                             static_cast<int>(rects.size() / 4));
     }
@@ -235,7 +226,8 @@ void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const
                           const char* text, int count, uint32_t rgb) {
     Font& f = impl->GetFont(face);
     const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    const PixelRect area = Intersect(clip, PixelRect{0, 0, s.width, s.height});
+    const PixelRect area{std::max(clip.left, 0), std::max(clip.top, 0),
+                         std::min(clip.right, s.width), std::min(clip.bottom, s.height)};
     for (int i = 0; i < count; ++i) {
         const Glyph& gl = impl->GlyphOf(face, f, static_cast<unsigned char>(text[i]));
         const int left = x - gl.originX;

@@ -1,138 +1,12 @@
-// The headless backend and the scripted runs of headless.h.
-//
-// Built-in text: every character of a font of pixel size S is a cell of
-// (S + 1) / 2 pixels, one more when bold; a line is S + S / 4 pixels high
-// (ascent S). A character other than the blank is drawn as a filled box of
-// its cell from S / 3 to S below the top, one pixel in from each side. The
-// system font (bold, 13) gives cells of 8 x 16 and base units 8, 16; the
-// dialogs' 8-point "MS Sans Serif" (11) cells of 6 x 13.
+// The scripted runs of headless.h: conditions and actions, the runner that
+// drives a program's WinMain from the layer's idle polls, sessions, and the
+// input an action injects into the headless backend.
 #include "headless.h"
 
-#include "backend/backend.h"
-#include "layer.h"
+#include "headless_backend.h"
 
 #include <chrono>
-#include <cstdio>
-#include <deque>
 #include <stdexcept>
-
-namespace platform {
-
-namespace {
-
-class HeadlessBackend final : public Backend {
-  public:
-    struct Native {
-        std::string caption;
-        int x = 0, y = 0, width = 0, height = 0;
-        bool visible = false, alive = false;
-    };
-
-    void Reset(uint64_t start, int refresh) {
-        natives.clear();
-        events.clear();
-        clipboard.clear();
-        clock = start;
-        refreshRate = refresh;
-        activeWindow = 0;
-    }
-
-    void Push(Event e) { events.push_back(std::move(e)); }
-    void Advance(uint64_t ms) { clock += ms; }
-    NativeWindow Active() const { return activeWindow; }
-    void SetActive(NativeWindow n) { activeWindow = n; }
-
-    NativeWindow CreateNativeWindow(const std::string& caption, int x, int y, int width, int height,
-                                    bool) override {
-        Native n;
-        n.caption = caption;
-        n.x = x == INT16_MIN ? 0 : x;
-        n.y = y == INT16_MIN ? 0 : y;
-        n.width = width;
-        n.height = height;
-        n.alive = true;
-        natives.push_back(n);
-        return static_cast<NativeWindow>(natives.size());
-    }
-    void DestroyNativeWindow(NativeWindow w) override {
-        if (Native* n = Get(w)) n->alive = false;
-        if (activeWindow == w) activeWindow = 0;
-    }
-    void SetCaption(NativeWindow w, const std::string& caption) override {
-        if (Native* n = Get(w)) n->caption = caption;
-    }
-    void ShowNativeWindow(NativeWindow w, bool show) override {
-        if (Native* n = Get(w)) n->visible = show;
-    }
-    void ResizeNativeWindow(NativeWindow w, int width, int height) override {
-        if (Native* n = Get(w)) {
-            n->width = width;
-            n->height = height;
-        }
-    }
-    void GetPosition(NativeWindow w, int* x, int* y) override {
-        Native* n = Get(w);
-        *x = n ? n->x : 0;
-        *y = n ? n->y : 0;
-    }
-    void Activate(NativeWindow w) override { activeWindow = w; }
-    void Present(NativeWindow, const Surface&) override {}
-
-    bool PollEvent(Event* e) override {
-        if (events.empty()) return false;
-        *e = std::move(events.front());
-        events.pop_front();
-        return true;
-    }
-    void WaitEvent(int) override {}
-
-    std::string GetClipboardText() override { return clipboard; }
-    void SetClipboardText(const std::string& t) override { clipboard = t; }
-    uint64_t NowMilliseconds() override { return clock; }
-    int RefreshRate() override { return refreshRate; }
-
-    static int CellWidth(const FontSpec& f) { return (f.pixelSize + 1) / 2 + (f.bold ? 1 : 0); }
-
-    FontMetrics GetFontMetrics(const FontSpec& f) override {
-        FontMetrics m;
-        m.ascent = f.pixelSize;
-        m.descent = f.pixelSize / 4;
-        m.height = m.ascent + m.descent;
-        m.averageWidth = CellWidth(f);
-        return m;
-    }
-    int MeasureText(const FontSpec& f, const char*, int count) override {
-        return count * CellWidth(f);
-    }
-    void DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& f,
-                  const char* text, int count, uint32_t rgb) override {
-        int cw = CellWidth(f);
-        for (int i = 0; i < count; ++i, x += cw) {
-            if (text[i] == ' ') continue;
-            FillSurface(s, clip, {x + 1, y + f.pixelSize / 3, x + cw - 1, y + f.pixelSize}, rgb);
-        }
-    }
-
-  private:
-    Native* Get(NativeWindow w) {
-        return w >= 1 && w <= natives.size() ? &natives[w - 1] : nullptr;
-    }
-    std::vector<Native> natives;
-    std::deque<Event> events;
-    std::string clipboard;
-    uint64_t clock = 0;
-    int refreshRate = 60;
-    NativeWindow activeWindow = 0;
-};
-
-HeadlessBackend& TheBackend() {
-    static HeadlessBackend backend;
-    return backend;
-}
-
-} // namespace
-
-} // namespace platform
 
 namespace headless {
 
@@ -152,7 +26,7 @@ struct RunState {
     uint64_t msPerPoll = 1;
 };
 
-RunState* g_run = nullptr;
+RunState* activeRun = nullptr;
 
 std::string Describe(const Condition& c) {
     switch (c.kind) {
@@ -169,8 +43,8 @@ std::string Describe(const Condition& c) {
 }
 
 [[noreturn]] void Fail(const std::string& why) {
-    if (g_run) {
-        if (g_run->failure.empty()) g_run->failure = why;
+    if (activeRun) {
+        if (activeRun->failure.empty()) activeRun->failure = why;
         throw StopRun{};
     }
     throw std::runtime_error(why);
@@ -183,22 +57,22 @@ Event MakeEvent(EventKind kind, NativeWindow n) {
     return e;
 }
 
-WindowRecord* Target(const std::string& caption) {
-    HWND h = FindWindowByCaption(caption);
-    WindowRecord* w = WindowOf(h);
-    if (!w) Fail("no open window with the caption \"" + caption + "\"");
-    return w;
+WindowView Target(const std::string& caption) {
+    WindowView view;
+    if (!ViewWindow(FindWindowByCaption(caption), &view))
+        Fail("no open window with the caption \"" + caption + "\"");
+    return view;
 }
 
-void PushMouse(WindowRecord* top, EventKind kind, int sx, int sy, unsigned mods) {
-    Event e = MakeEvent(kind, top->native);
+void PushMouse(const WindowView& top, EventKind kind, int sx, int sy, unsigned mods) {
+    Event e = MakeEvent(kind, top.native);
     e.x = sx;
     e.y = sy;
     e.modifiers = mods;
-    TheBackend().Push(e);
+    TheHeadlessBackend().Push(e);
 }
 
-void PushClick(WindowRecord* top, int sx, int sy, unsigned mods) {
+void PushClick(const WindowView& top, int sx, int sy, unsigned mods) {
     PushMouse(top, EventKind::MouseMove, sx, sy, mods);
     PushMouse(top, EventKind::MouseDown, sx, sy, mods);
     PushMouse(top, EventKind::MouseUp, sx, sy, mods);
@@ -213,14 +87,14 @@ void PushKey(NativeWindow n, EventKind kind, WPARAM vk, unsigned mods) {
     Event e = MakeEvent(kind, n);
     e.key = vk;
     e.modifiers = BackendMods(mods);
-    TheBackend().Push(e);
+    TheHeadlessBackend().Push(e);
 }
 
 void PushText(NativeWindow n, char ch, unsigned mods) {
     Event e = MakeEvent(EventKind::Text, n);
     e.text = std::string(1, ch);
     e.modifiers = BackendMods(mods);
-    TheBackend().Push(e);
+    TheHeadlessBackend().Push(e);
 }
 
 char KeyChar(WPARAM vk, unsigned mods) {
@@ -243,8 +117,7 @@ void Perform(const Action& a) {
         break;
     }
     if (a.kind == K::Key || a.kind == K::KeyDown || a.kind == K::KeyUp || a.kind == K::Text) {
-        WindowRecord* top = Target("");
-        NativeWindow n = top->native;
+        NativeWindow n = Target("").native;
         if (a.kind == K::Text) {
             for (char ch : a.text) {
                 WPARAM vk = 0;
@@ -271,8 +144,8 @@ void Perform(const Action& a) {
         if (a.kind != K::KeyDown) PushKey(n, EventKind::KeyUp, a.key, a.modifiers);
         return;
     }
-    WindowRecord* top = Target(a.window);
-    int sx = a.x, sy = a.y + top->menuBarHeight;
+    const WindowView top = Target(a.window);
+    int sx = a.x, sy = a.y + top.menuBarHeight;
     switch (a.kind) {
     case K::MouseMove:
         PushMouse(top, EventKind::MouseMove, sx, sy, BackendMods(a.modifiers));
@@ -294,45 +167,45 @@ void Perform(const Action& a) {
     case K::ClickMenuItem: {
         PixelRect title;
         int index = -1;
-        if (!MenuTitleRect(top->handle, a.text, &title, &index))
-            Fail("no menu title \"" + a.text + "\" in \"" + top->text + "\"");
+        if (!MenuTitleRect(top.handle, a.text, &title, &index))
+            Fail("no menu title \"" + a.text + "\" in \"" + top.caption + "\"");
         // The title is clicked unless its pop-up is open already (a click on
         // the open title would close the menu).
-        if (a.kind == K::ClickMenuTitle || OpenMenuTitle(top->handle) != index)
+        if (a.kind == K::ClickMenuTitle || OpenMenuTitle(top.handle) != index)
             PushClick(top, (title.left + title.right) / 2, (title.top + title.bottom) / 2, 0);
         if (a.kind == K::ClickMenuItem) {
             PixelRect item;
-            if (!MenuItemRect(top->handle, index, a.item, &item))
+            if (!MenuItemRect(top.handle, index, a.item, &item))
                 Fail("no menu item \"" + a.item + "\" under \"" + a.text + "\"");
             PushClick(top, (item.left + item.right) / 2, (item.top + item.bottom) / 2, 0);
         }
         break;
     }
     case K::ClickControl: {
-        WindowRecord* c = WindowOf(GetDlgItem(top->handle, a.controlId));
-        if (!c) Fail("no control " + std::to_string(a.controlId) + " in \"" + top->text + "\"");
-        int ox, oy;
-        ClientOrigin(c, &ox, &oy);
-        PushClick(top, ox + c->width / 2, oy + c->height / 2, 0);
+        WindowView c;
+        if (!ViewWindow(GetDlgItem(top.handle, a.controlId), &c))
+            Fail("no control " + std::to_string(a.controlId) + " in \"" + top.caption + "\"");
+        int width = c.client.right - c.client.left, height = c.client.bottom - c.client.top;
+        PushClick(top, c.client.left + width / 2, c.client.top + height / 2, 0);
         break;
     }
     case K::CloseWindow:
-        TheBackend().Push(MakeEvent(EventKind::Close, top->native));
+        TheHeadlessBackend().Push(MakeEvent(EventKind::Close, top.native));
         break;
     case K::ResizeWindow: {
-        Event e = MakeEvent(EventKind::Resize, top->native);
+        Event e = MakeEvent(EventKind::Resize, top.native);
         e.width = a.x;
-        e.height = a.y + top->menuBarHeight;
-        TheBackend().ResizeNativeWindow(top->native, e.width, e.height);
-        TheBackend().Push(e);
+        e.height = a.y + top.menuBarHeight;
+        TheHeadlessBackend().ResizeNativeWindow(top.native, e.width, e.height);
+        TheHeadlessBackend().Push(e);
         break;
     }
     case K::Expose:
-        TheBackend().Push(MakeEvent(EventKind::Expose, top->native));
+        TheHeadlessBackend().Push(MakeEvent(EventKind::Expose, top.native));
         break;
     case K::Activate:
-        TheBackend().SetActive(top->native);
-        TheBackend().Push(MakeEvent(EventKind::FocusGained, top->native));
+        TheHeadlessBackend().SetActive(top.native);
+        TheHeadlessBackend().Push(MakeEvent(EventKind::FocusGained, top.native));
         break;
     default:
         break;
@@ -340,10 +213,11 @@ void Perform(const Action& a) {
 }
 
 void IdleHook(bool) {
-    RunState& r = *g_run;
+    RunState& r = *activeRun;
     const HeadlessScript& s = *r.script;
-    TheBackend().Advance(r.msPerPoll);
-    uint64_t total = TheUserTables().idlePolls + TheUserTables().modalPolls;
+    TheHeadlessBackend().Advance(r.msPerPoll);
+    const LayerCounters polls = Counters();
+    uint64_t total = polls.idlePolls + polls.modalPolls;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
     if (total > s.maxIdlePolls || seconds > s.maxSeconds) {
@@ -387,11 +261,10 @@ void IdleHook(bool) {
 }
 
 void Install(uint64_t start, int refresh, bool trace, size_t traceLimit) {
-    TheBackend().Reset(start, refresh);
-    SetBackend(&TheBackend());
+    TheHeadlessBackend().Reset(start, refresh);
+    SetBackend(&TheHeadlessBackend());
     platform::ResetLayer();
-    TheGdiTables().trace.enabled = trace;
-    TheGdiTables().trace.limit = traceLimit;
+    SetTraceRecording(trace, traceLimit);
 }
 
 } // namespace
@@ -513,8 +386,8 @@ HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
     state.script = &script;
     state.started = std::chrono::steady_clock::now();
     state.msPerPoll = script.msPerIdlePoll;
-    g_run = &state;
-    TheUserTables().idleHook = IdleHook;
+    activeRun = &state;
+    SetIdleHook(IdleHook);
     HeadlessResult result;
     std::string commandLine = script.commandLine;
     try {
@@ -524,13 +397,14 @@ HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
     } catch (const std::exception& e) {
         state.failure = std::string("exception from the program: ") + e.what();
     }
-    g_run = nullptr;
-    TheUserTables().idleHook = nullptr;
+    activeRun = nullptr;
+    SetIdleHook(nullptr);
     result.stepsRun = static_cast<int>(state.next);
     result.scriptCompleted = state.next >= script.steps.size();
-    result.idlePolls = TheUserTables().idlePolls;
-    result.modalPolls = TheUserTables().modalPolls;
-    result.presents = TheUserTables().presents;
+    const LayerCounters counters = Counters();
+    result.idlePolls = counters.idlePolls;
+    result.modalPolls = counters.modalPolls;
+    result.presents = counters.presents;
     result.failure = state.failure;
     if (result.failure.empty() && result.returned && !result.scriptCompleted)
         result.failure = "the program ended (status " + std::to_string(result.exitStatus) +
@@ -551,118 +425,12 @@ void Inject(const Action& action) {
     Perform(action);
 }
 void AdvanceClock(uint64_t ms) {
-    TheBackend().Advance(ms);
+    TheHeadlessBackend().Advance(ms);
 }
 
 void ResetLayer() {
-    if (CurrentBackend() == nullptr) SetBackend(&TheBackend());
+    if (CurrentBackend() == nullptr) SetBackend(&TheHeadlessBackend());
     platform::ResetLayer();
-}
-
-// ---- Looking at the result ---------------------------------------------------------------
-
-HWND FindWindowByCaption(const std::string& caption) {
-    if (caption.empty()) {
-        WindowRecord* a = WindowOf(TheUserTables().active);
-        if (a && a->visible && IsTopLevel(a)) return a->handle;
-        HWND last = 0;
-        for (auto& w : TheUserTables().windows)
-            if (w && IsTopLevel(w.get()) && w->visible && !w->destroying) last = w->handle;
-        return last;
-    }
-    for (auto& w : TheUserTables().windows)
-        if (w && IsTopLevel(w.get()) && w->visible && !w->destroying && w->text == caption)
-            return w->handle;
-    return 0;
-}
-
-std::vector<std::string> OpenWindowCaptions() {
-    std::vector<std::string> out;
-    for (auto& w : TheUserTables().windows)
-        if (w && IsTopLevel(w.get()) && w->visible && !w->destroying) out.push_back(w->text);
-    return out;
-}
-
-HWND ActiveWindow() {
-    return GetActiveWindow();
-}
-bool IsMenuOpen() {
-    return TheMenuTables().loopDepth > 0;
-}
-
-COLORREF SurfacePixel(HWND topLevel, int x, int y) {
-    WindowRecord* t = TopLevelOf(topLevel);
-    if (!t) return 0xFFFFFFFF;
-    const Surface& s = ComposedSurface(t);
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0xFFFFFFFF;
-    return ToColorRef(s.pixels[static_cast<size_t>(y) * s.width + x]);
-}
-
-COLORREF Pixel(HWND window, int x, int y) {
-    WindowRecord* w = WindowOf(window);
-    if (!w || x < 0 || y < 0 || x >= w->width || y >= w->height) return 0xFFFFFFFF;
-    int ox, oy;
-    ClientOrigin(w, &ox, &oy);
-    return SurfacePixel(window, ox + x, oy + y);
-}
-
-int MenuBarHeight(HWND topLevel) {
-    WindowRecord* t = WindowOf(topLevel);
-    return t ? t->menuBarHeight : 0;
-}
-
-bool SaveSurface(HWND topLevel, const std::string& path) {
-    WindowRecord* t = TopLevelOf(topLevel);
-    if (!t) return false;
-    const Surface& s = ComposedSurface(t);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", s.width, s.height);
-    for (uint32_t p : s.pixels) {
-        unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
-        std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
-    return true;
-}
-
-const std::vector<TraceOp>& Trace() {
-    static std::vector<TraceOp> ops;
-    ops.clear();
-    for (const TraceRecord& r : TheGdiTables().trace.records) {
-        TraceOp op;
-        op.kind = r.kind == TraceKind::Erase       ? TraceOp::Kind::Erase
-                  : r.kind == TraceKind::Rectangle ? TraceOp::Kind::Rectangle
-                                                   : TraceOp::Kind::Text;
-        op.window = r.window;
-        op.rect = RECT{static_cast<int16_t>(r.rect.left), static_cast<int16_t>(r.rect.top),
-                       static_cast<int16_t>(r.rect.right), static_cast<int16_t>(r.rect.bottom)};
-        op.pen = r.pen;
-        op.penWidth = r.penWidth;
-        op.fill = r.fill;
-        op.filled = r.filled;
-        op.background = r.background;
-        op.text = r.text;
-        ops.push_back(std::move(op));
-    }
-    return ops;
-}
-
-void ClearTrace() {
-    TheGdiTables().trace.records.clear();
-}
-uint64_t TraceCount() {
-    return TheGdiTables().trace.count;
-}
-uint64_t IdlePolls() {
-    return TheUserTables().idlePolls;
-}
-uint64_t ModalPolls() {
-    return TheUserTables().modalPolls;
-}
-uint64_t Presents() {
-    return TheUserTables().presents;
 }
 
 } // namespace headless

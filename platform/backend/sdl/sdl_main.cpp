@@ -1,6 +1,5 @@
 // The program's main(): starts the SDL backend and the layer, calls the
 // program's WinMain and returns its result as the exit status.
-#include "layer.h"
 #include "sdl_backend.h"
 #include "winapi.h"
 

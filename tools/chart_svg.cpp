@@ -92,12 +92,12 @@ std::string ChartSvg(const ChartPicture& picture) {
     for (const ChartPanel& panel : picture.Panels) out += Histogram(panel);
     out += DashedCurve(picture.Theory, "theory", "theory-clip");
     out += DashedCurve(picture.LegendLine, "legend", "legend-clip");
-    // The texts keep their inner blanks, which line up the statistics.
-    out += "<g font-family=\"DejaVu Sans Mono, monospace\" fill=\"#000000\" "
-           "xml:space=\"preserve\">\n";
+    out += "<g font-family=\"DejaVu Sans Mono, monospace\" fill=\"#000000\">\n";
+    // Each text keeps its inner blanks, which line up the statistics; browsers
+    // honour that only when the text element itself asks for it.
     for (const ChartText& t : picture.Texts)
-        out += "<text x=\"" + Number(t.X) + "\" y=\"" + Number(t.Baseline) + "\" font-size=\"" +
-               Number(t.Size) + "\"" + (t.Bold ? " font-weight=\"bold\"" : "") + ">" +
-               Escaped(t.Text) + "</text>\n";
+        out += "<text xml:space=\"preserve\" x=\"" + Number(t.X) + "\" y=\"" + Number(t.Baseline) +
+               "\" font-size=\"" + Number(t.Size) + "\"" + (t.Bold ? " font-weight=\"bold\"" : "") +
+               ">" + Escaped(t.Text) + "</text>\n";
     return out + "</g>\n</svg>\n";
 }

@@ -121,6 +121,9 @@ def check_svg(path, report, numbers):
         check("%s %s: bar colours are the window's" % (path, panel),
               all(b[3] == expected_color(b[1], cells) for b in bars))
     texts = [t.text for t in root.iter(SVG + "text")]
+    check(path + ": every text keeps its blanks",
+          all(t.get("{http://www.w3.org/XML/1998/namespace}space") == "preserve"
+              for t in root.iter(SVG + "text")))
     for caption in ["Distribution of Averages...", "Distribution Being Sampled...",
                     "Values in Last Sample...", "N = %d" % numbers["SampleSize"],
                     "Averages = %d" % numbers["TotalAverages"],

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include "run_chart.h"
 #include "run_numbers.h"
@@ -51,6 +52,10 @@ bool WriteNumbers(long run, const VariationStats& stats, std::string& error) {
         if (!CsvHeaderWritten) text = RunNumbersCsvHeader();
         text += RunNumbersCsvRows(run, stats);
     }
+    // On a terminal the progress bar may stand on the line the numbers are
+    // about to take: it is cleared first, and drawn again below them.
+    if (::isatty(::fileno(NumbersOut)) == 1 && ::isatty(STDERR_FILENO) == 1)
+        std::fputs("\r\033[K", stderr);
     errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), NumbersOut) == text.size() &&
                          std::fflush(NumbersOut) == 0;

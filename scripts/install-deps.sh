@@ -7,7 +7,7 @@ set -euo pipefail
 declare -A groups=(
   [build]="cmake g++ ninja-build pkg-config libcairo2-dev"
   [window]="libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-numpy util-linux clang-format"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-numpy util-linux clang-format librsvg2-bin"
   [x11]="xvfb xdotool imagemagick x11-utils"
   [fuzz]="clang libclang-rt-14-dev"
   [web]="emscripten nodejs npm chromium"

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -147,6 +148,16 @@ std::string ToLatin1(const char* s) {
     return out;
 }
 
+// With no display to reach, SDL falls back to a driver that draws off screen,
+// where the program would run unseen, appending its reports, until killed.
+// Such a driver is for whoever asks for it by name in SDL_VIDEODRIVER.
+bool OnlyOffScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return driver && !(asked && *asked) &&
+           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 } // namespace
 
 struct SdlBackend::Impl {
@@ -267,6 +278,11 @@ bool SdlBackend::Start(std::string* error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    if (OnlyOffScreen()) {
+        if (error) *error = "no X11 or Wayland display to open a window on (is DISPLAY set?)";
+        SDL_Quit();
         return false;
     }
     if (TTF_Init() != 0) {

@@ -45,11 +45,7 @@ const Shape Shapes[] = {
 void StartRun(int16_t shape, const Config& c) {
     SimState = SimStateRecord{};
     SimState.Params = SimParams{shape, c.SampleSize, c.RefreshDelay, 2000000000, 1234};
-    ResetRun();
-    SimState.Display.ChartView = 1;
-    SetCellWidth(1);
-    SimState.Display.ColorCursor = 0;
-    ComputeCutValues();
+    SetUpFirstRun(QuarterUnit);
 }
 
 // Observations drawn beforehand for the floors, reused in a ring that stays

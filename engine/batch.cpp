@@ -96,7 +96,7 @@ CHOSEN_AT_LOAD void DivideCounts(int count, double sampleSize, double observatio
     }
 }
 
-// The bar heights fractions[j] / scale * 75, truncated, four at a time as
+// The bar heights fractions[j] / scale * FullBarHeight, truncated, four at a time as
 // DivideCounts divides.
 CHOSEN_AT_LOAD void ComputeHeights(const double* fractions, double scale, int count,
                                    int16_t* heights) {
@@ -148,18 +148,8 @@ void ComputeBars() {
     DisplaySettings& d = s.Display;
     const int count = d.CellCount;
     if (count <= 0) return;
-    const double uniformFactor = s.Params.ShapeCode == Uniform ? 2.0 : 1.0;
-    const double* fractions;
-    if (d.ChartView <= 1) {
-        fractions = cells.AvgFract;
-        cells.BarScale = cells.MaxAvgFract;
-    } else if (d.ChartView == 2) {
-        fractions = cells.ObsFract;
-        cells.BarScale = cells.MaxObsFract * uniformFactor;
-    } else {
-        fractions = cells.CumFract;
-        cells.BarScale = cells.MaxCumFract * uniformFactor;
-    }
+    const double* fractions = ViewFractions(d.ChartView);
+    cells.BarScale = ViewBarScale(d.ChartView);
     // With nothing counted in any cell the scale is 0 and every bar is empty
     // rather than undefined.
     const double scale = cells.BarScale;

@@ -6,8 +6,32 @@
 #include "sim_state.h"
 
 constexpr double BankThreshold = 100000.0; // a partial sum of squares above this is banked
-constexpr double FullBarHeight = 75.0;
 constexpr int NoCell = -1;
+
+// The height of a full bar: the chart's bars, and the report's text bars in
+// bytes, are this tall for a fraction equal to their scale.
+constexpr double FullBarHeight = 75.0;
+
+// The uniform shape's histograms of values are scaled by twice their largest
+// fraction, so that their flat top fills about half the height.
+constexpr double UniformValuesScaleFactor = 2.0;
+
+// The fractions histogram `view` (ChartViews; below AveragesView counts as
+// AveragesView) shows, one per cell, from the last batch.
+inline const double* ViewFractions(int16_t view) {
+    const CellTables& cells = SimState.Cells;
+    if (view <= AveragesView) return cells.AvgFract;
+    return view == LastSampleView ? cells.ObsFract : cells.CumFract;
+}
+
+// The scale of that histogram's bars: its largest fraction, times
+// UniformValuesScaleFactor for the values of the uniform shape.
+inline double ViewBarScale(int16_t view) {
+    const CellTables& cells = SimState.Cells;
+    if (view <= AveragesView) return cells.MaxAvgFract;
+    const double factor = SimState.Params.ShapeCode == Uniform ? UniformValuesScaleFactor : 1.0;
+    return (view == LastSampleView ? cells.MaxObsFract : cells.MaxCumFract) * factor;
+}
 
 // The cell 0..CellCount-1 holding v (each cell holds its lower cut value and
 // excludes its upper one), or NoCell below -5 and at or above 5.

@@ -73,3 +73,11 @@ void ResetRun() {
     s.Run.DataSumSq = 0.0;
     s.Run.DataSum = 0.0;
 }
+
+void SetUpFirstRun(int16_t cellWidthCode) {
+    ResetRun();
+    SimState.Display.ChartView = AveragesView;
+    SetCellWidth(cellWidthCode);
+    SimState.Display.ColorCursor = 0;
+    ComputeCutValues();
+}

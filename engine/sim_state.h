@@ -15,25 +15,54 @@ constexpr int MaxCells = 40;
 
 enum ShapeCodes : int16_t { Uniform = 1, Skewed = 2, Bimodal = 3, Normal = 4 };
 
+// The histogram the chart shows (ChartView).
+enum ChartViews : int16_t { AveragesView = 1, LastSampleView = 2, SampledView = 3 };
+
+// The cell width in quarter units (CellWidthCode): 10, 20 or 40 cells.
+enum CellWidthCodes : int16_t { OneUnit = 4, HalfUnit = 2, QuarterUnit = 1 };
+
+// The range each parameter is brought into, whether read from the parameter
+// file or typed into its dialog; the two correct a value outside in their own
+// ways. The seed has no range: any 16-bit value is a seed.
+struct ParamRange {
+    int32_t Lowest, Highest;
+};
+
+struct ParamRangeTable {
+    ParamRange ShapeCode, SampleSize, RefreshDelay, MaxReplications;
+};
+
+constexpr ParamRangeTable ParamRanges = {
+    {Uniform, Normal}, {2, 100}, {10, 10000}, {1000, 2000000000}};
+
+constexpr bool InRange(int32_t value, ParamRange range) {
+    return value >= range.Lowest && value <= range.Highest;
+}
+
+// Below the range becomes its lowest value, above it its highest.
+constexpr int32_t ClampToRange(int32_t value, ParamRange range) {
+    return value < range.Lowest ? range.Lowest : value > range.Highest ? range.Highest : value;
+}
+
 // The five user parameters, read from the parameter file and edited in the
-// dialogs.
+// dialogs, each within its ParamRanges entry.
 struct SimParams {
-    int16_t ShapeCode;       // 1..4, see ShapeCodes
-    int16_t SampleSize;      // N, observations per average, 2..100
-    int16_t RefreshDelay;    // cycles per batch, 10..10000
+    int16_t ShapeCode;       // see ShapeCodes
+    int16_t SampleSize;      // N, observations per average
+    int16_t RefreshDelay;    // cycles per batch
     int32_t MaxReplications; // averages after which a run ends
     int16_t InitialSeed;     // 0: seed from the clock; otherwise a fixed seed
 };
 
 // What the chart shows and how the value axis is cut into cells.
 struct DisplaySettings {
-    int16_t ChartView;         // 1 averages, 2 last sample, 3 distribution sampled
-    int16_t CellWidthCode = 1; // cell width in quarter units: 4, 2 or 1
-    int16_t CellCount;         // 40 / CellWidthCode
-    int16_t LabelStep;         // 4 / CellWidthCode: report rows per unit of value
-    double CutVal[MaxCells];   // lower bound of each cell, descending
-    int16_t RedrawPending;     // 1: re-establish the drawing area before the next draw
-    int16_t ColorCursor;       // rotating counter behind the bar colours
+    int16_t ChartView;                   // see ChartViews
+    int16_t CellWidthCode = QuarterUnit; // see CellWidthCodes
+    int16_t CellCount;                   // 40 / CellWidthCode
+    int16_t LabelStep;                   // 4 / CellWidthCode: report rows per unit of value
+    double CutVal[MaxCells];             // lower bound of each cell, descending
+    int16_t RedrawPending;               // 1: re-establish the drawing area before the next draw
+    int16_t ColorCursor;                 // rotating counter behind the bar colours
 };
 
 // Counters and sums of the current run, cleared by ResetRun.
@@ -113,5 +142,10 @@ int64_t SystemClock();
 void SetCellWidth(int16_t code);
 void ComputeCutValues();
 void ResetRun();
+
+// The first run as the program's start-up sets it up, from the parameters
+// in place: ResetRun, the distribution of averages shown, the given cell
+// width, the colour cursor at 0 and the cut values, in that order.
+void SetUpFirstRun(int16_t cellWidthCode);
 int16_t ClockSeed();
 int32_t ClockDelta();

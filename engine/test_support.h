@@ -22,12 +22,8 @@ inline void ResetStateForTest(int64_t now = 1700000000) {
 
 // A run configured the way start-up leaves it, with the given parameters.
 inline void StartRunForTest(int16_t shape, int16_t sampleSize, int16_t refreshDelay, int16_t seed,
-                            int16_t cellWidthCode = 1) {
+                            int16_t cellWidthCode = QuarterUnit) {
     ResetStateForTest();
     SimState.Params = SimParams{shape, sampleSize, refreshDelay, 2000000000, seed};
-    ResetRun();
-    SimState.Display.ChartView = 1;
-    SetCellWidth(cellWidthCode);
-    SimState.Display.ColorCursor = 0;
-    ComputeCutValues();
+    SetUpFirstRun(cellWidthCode);
 }

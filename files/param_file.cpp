@@ -47,29 +47,23 @@ bool ReadTextLine(FILE* file, char (&buffer)[LineBufferSize]) {
     return true;
 }
 
+// The file's rules: each value is clamped into its range, except that an N
+// outside its range becomes the smallest N.
 void ApplyShapeRule(int16_t& v) {
-    if (v > 3)
-        v = 4;
-    else if (v < 2)
-        v = 1;
+    v = static_cast<int16_t>(ClampToRange(v, ParamRanges.ShapeCode));
 }
 
 void ApplySampleSizeRule(int16_t& v) {
-    if (v < 2 || v > 100) v = 2;
+    if (!InRange(v, ParamRanges.SampleSize))
+        v = static_cast<int16_t>(ParamRanges.SampleSize.Lowest);
 }
 
 void ApplyRefreshDelayRule(int16_t& v) {
-    if (v > 10000)
-        v = 10000;
-    else if (v < 10)
-        v = 10;
+    v = static_cast<int16_t>(ClampToRange(v, ParamRanges.RefreshDelay));
 }
 
 void ApplyMaxReplicationsRule(int32_t& v) {
-    if (v > 2000000000)
-        v = 2000000000;
-    else if (v < 1000)
-        v = 1000;
+    v = ClampToRange(v, ParamRanges.MaxReplications);
 }
 
 void SetDefaults(SimParams& p) {

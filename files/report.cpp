@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <ctime>
 
+#include "batch.h"
 #include "driver.h"
 #include "safe_write.h"
 #include "sim_state.h"
@@ -103,29 +104,22 @@ void AppendCellTable(ReportText& text) {
 // A chart whose every fraction is 0 has no scale; its bars are then empty.
 int BarLength(double fraction, double scale) {
     if (!(scale > 0.0)) return 0;
-    return static_cast<int>(fraction / scale * 75.0);
+    return static_cast<int>(fraction / scale * FullBarHeight);
 }
 
 } // namespace
 
-void WriteTextHistogram(int view, ReportText& text) {
-    const CellTables& cells = SimState.Cells;
+void WriteTextHistogram(int16_t view, ReportText& text) {
     const int16_t labelStep = SimState.Display.LabelStep;
+    const double* fractions = ViewFractions(view);
+    const double scale = ViewBarScale(view);
     for (int i = 0; i < SimState.Display.CellCount; ++i) {
-        double fraction, scale;
-        if (view == 1) {
-            fraction = cells.AvgFract[i];
-            scale = cells.MaxAvgFract;
-        } else {
-            fraction = cells.CumFract[i];
-            scale = cells.MaxCumFract * (SimState.Params.ShapeCode == Uniform ? 2.0 : 1.0);
-        }
         if (i % labelStep == 0)
             Append(text, "%2d", 5 - i / labelStep);
         else
             Append(text, "  ");
         const char bar = static_cast<char>(BarByte);
-        for (int n = BarLength(fraction, scale); n > 0; --n) AppendBytes(text, &bar, 1);
+        for (int n = BarLength(fractions[i], scale); n > 0; --n) AppendBytes(text, &bar, 1);
         Append(text, "\n");
     }
 }
@@ -148,9 +142,9 @@ void FormatReport(const VariationStats& stats, ReportText& text) {
     AppendStatistics(text, stats);
     AppendCellTable(text);
     Append(text, "\n\nAverages Histogram...\n");
-    WriteTextHistogram(1, text);
+    WriteTextHistogram(AveragesView, text);
     Append(text, "\n\nCumulative Histogram...\n");
-    WriteTextHistogram(3, text);
+    WriteTextHistogram(SampledView, text);
 }
 
 bool OpenResultsFile() {

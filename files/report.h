@@ -3,6 +3,7 @@
 // "vorlex.sav".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "stats.h"
@@ -40,9 +41,9 @@ struct ReportText {
     bool Overflowed; // the text did not fit; such a report is never written
 };
 
-// Appends one text bar chart, one row per cell: view 1 the averages, view 3
-// all observations of the run.
-void WriteTextHistogram(int view, ReportText& text);
+// Appends one text bar chart of a view (ChartViews), one row per cell, its
+// bars scaled as the chart's: the report has AveragesView and SampledView.
+void WriteTextHistogram(int16_t view, ReportText& text);
 
 // The whole report of the current run, stamped with `ClockReading`.
 void FormatReport(const VariationStats& stats, ReportText& text);

@@ -11,6 +11,7 @@
 #include "decimal.h"
 #include "entry_rules.h"
 #include "fuzz_check.h"
+#include "sim_state.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ int32_t ReadOr(const char* text, int32_t current) {
     int32_t value = current;
     ReadDecimal(text, value);
     return value;
+}
+
+// The rules' expected result, by the standard library's clamp.
+int32_t Clamp(int32_t value, ParamRange range) {
+    return std::clamp(value, range.Lowest, range.Highest);
 }
 
 // A 16-bit field takes the low 16 bits of the 32-bit reading.
@@ -42,18 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* typed = text.data();
 
     const int16_t sampleSize = SampleSizeFromEntry(typed, current.SampleSize);
-    REQUIRE(sampleSize >= 2 && sampleSize <= 100);
-    REQUIRE(sampleSize == std::clamp<int32_t>(Low16(ReadOr(typed, current.SampleSize)), 2, 100));
+    REQUIRE(InRange(sampleSize, ParamRanges.SampleSize));
+    REQUIRE(sampleSize == Clamp(Low16(ReadOr(typed, current.SampleSize)), ParamRanges.SampleSize));
 
     const int32_t maxReplications = MaxReplicationsFromEntry(typed, current.MaxReplications);
-    REQUIRE(maxReplications >= 1000 && maxReplications <= 2000000000);
+    REQUIRE(InRange(maxReplications, ParamRanges.MaxReplications));
     REQUIRE(maxReplications ==
-            std::clamp<int32_t>(ReadOr(typed, current.MaxReplications), 1000, 2000000000));
+            Clamp(ReadOr(typed, current.MaxReplications), ParamRanges.MaxReplications));
 
     const int16_t refreshDelay = RefreshDelayFromEntry(typed, current.RefreshDelay);
-    REQUIRE(refreshDelay >= 10 && refreshDelay <= 10000);
+    REQUIRE(InRange(refreshDelay, ParamRanges.RefreshDelay));
     REQUIRE(refreshDelay ==
-            std::clamp<int32_t>(Low16(ReadOr(typed, current.RefreshDelay)), 10, 10000));
+            Clamp(Low16(ReadOr(typed, current.RefreshDelay)), ParamRanges.RefreshDelay));
 
     // A negative seed becomes its magnitude; -32768 has none in 16 bits.
     const int16_t seed = InitialSeedFromEntry(typed, current.InitialSeed);

@@ -80,13 +80,13 @@ struct Group {
 
 const Group Groups[] = {
     {{CmdViewAverages, CmdViewLastSample, CmdViewSampled},
-     {1, 2, 3},
+     {AveragesView, LastSampleView, SampledView},
      [] { return SimState.Display.ChartView; }},
     {{CmdCellOneUnit, CmdCellHalfUnit, CmdCellQuarterUnit},
-     {4, 2, 1},
+     {OneUnit, HalfUnit, QuarterUnit},
      [] { return SimState.Display.CellWidthCode; }},
     {{CmdShapeUniform, CmdShapeSkewed, CmdShapeBimodal, CmdShapeNormal},
-     {1, 2, 3, 4},
+     {Uniform, Skewed, Bimodal, Normal},
      [] { return SimState.Params.ShapeCode; }},
 };
 
@@ -133,10 +133,10 @@ void CheckMarks() {
 
 void CheckParameters() {
     const SimParams& p = SimState.Params;
-    REQUIRE(p.ShapeCode >= 1 && p.ShapeCode <= 4);
-    REQUIRE(p.SampleSize >= 2 && p.SampleSize <= 100);
-    REQUIRE(p.RefreshDelay >= 10 && p.RefreshDelay <= 10000);
-    REQUIRE(p.MaxReplications >= 1000 && p.MaxReplications <= 2000000000);
+    REQUIRE(InRange(p.ShapeCode, ParamRanges.ShapeCode));
+    REQUIRE(InRange(p.SampleSize, ParamRanges.SampleSize));
+    REQUIRE(InRange(p.RefreshDelay, ParamRanges.RefreshDelay));
+    REQUIRE(InRange(p.MaxReplications, ParamRanges.MaxReplications));
 }
 
 void CheckResultsFile() {

@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadParamsFrom(file);
     std::fclose(file);
     const SimParams& p = SimState.Params;
-    if (p.ShapeCode < 1 || p.ShapeCode > 4) std::abort();
-    if (p.SampleSize < 2 || p.SampleSize > 100) std::abort();
-    if (p.RefreshDelay < 10 || p.RefreshDelay > 10000) std::abort();
-    if (p.MaxReplications < 1000 || p.MaxReplications > 2000000000) std::abort();
+    if (!InRange(p.ShapeCode, ParamRanges.ShapeCode)) std::abort();
+    if (!InRange(p.SampleSize, ParamRanges.SampleSize)) std::abort();
+    if (!InRange(p.RefreshDelay, ParamRanges.RefreshDelay)) std::abort();
+    if (!InRange(p.MaxReplications, ParamRanges.MaxReplications)) std::abort();
     return 0;
 }

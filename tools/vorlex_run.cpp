@@ -46,11 +46,7 @@ void ReportFinishedRun() {
 
 // The start-up sequence of the windowed program, without its window.
 void StartUp(int16_t cellWidthCode) {
-    ResetRun();
-    SimState.Display.ChartView = 1;
-    SetCellWidth(cellWidthCode);
-    SimState.Display.ColorCursor = 0;
-    ComputeCutValues();
+    SetUpFirstRun(cellWidthCode);
     ReportHook = ReportFinishedRun;
 }
 

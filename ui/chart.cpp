@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "batch.h"
 #include "sim_state.h"
 
 int16_t ClientWidth = 0;
@@ -24,9 +25,10 @@ constexpr int PlotHeight = FrameTop - FrameBottom;
 constexpr int CaptionLine = 975;
 constexpr int LabelLine = 50;
 
-// 1/75 as a single-precision constant, widened: the bar tops depend on
-// exactly this value (height 75 reaches the frame's top, 74 stops at 839).
-constexpr double BarHeightScale = 0.013333333656191826;
+// 1/FullBarHeight rounded to single precision, widened: the bar tops depend
+// on exactly this value (height 75 reaches the frame's top, 74 stops at 839).
+constexpr double BarHeightScale = static_cast<float>(1.0 / FullBarHeight);
+static_assert(BarHeightScale == 0.013333333656191826);
 
 constexpr int TitleLength = 35;
 constexpr int CaptionLength = 45;
@@ -59,12 +61,12 @@ Captions BuildCaptions() {
         "     N = %" PRId64 "                                  ";
     const SimStateRecord& s = SimState;
     Captions c{};
-    if (s.Display.ChartView <= 1) {
+    if (s.Display.ChartView <= AveragesView) {
         c.Title = "Distribution of Averages...        ";
         FitNumberCaption(c.Middle, SampleSizeFormat, s.Params.SampleSize);
         FitNumberCaption(c.Right, "Averages = %" PRId64 "                               ",
                          s.Run.TotalAverages);
-    } else if (s.Display.ChartView == 2) {
+    } else if (s.Display.ChartView == LastSampleView) {
         c.Title = "Values in Last Sample...           ";
         FitCaption(c.Middle, "");
         FitNumberCaption(c.Right, SampleSizeFormat, s.Params.SampleSize);
@@ -110,7 +112,7 @@ void DrawAxisLabels(HDC dc) {
     static const char* const Labels[] = {"-5", "-4", "-3", "-2", "-1", " 0",
                                          "+1", "+2", "+3", "+4", "+5"};
     static const int Order[] = {0, 10, 1, 9, 2, 8, 3, 7, 4, 6, 5};
-    const int unit = SimState.Display.CellWidthCode == 1 ? 88 : 90;
+    const int unit = SimState.Display.CellWidthCode == QuarterUnit ? 88 : 90;
     for (int j : Order) TextOut(dc, 40 + unit * j, LabelLine, Labels[j], 2);
 }
 

@@ -3,21 +3,18 @@
 #include "entry_rules.h"
 
 #include "decimal.h"
+#include "sim_state.h"
 
 int16_t SampleSizeFromEntry(const char* text, int16_t current) {
     int16_t value = current;
     ReadDecimal16(text, value);
-    if (value < 2) value = 2;
-    if (value > 100) value = 100;
-    return value;
+    return static_cast<int16_t>(ClampToRange(value, ParamRanges.SampleSize));
 }
 
 int32_t MaxReplicationsFromEntry(const char* text, int32_t current) {
     int32_t value = current;
     ReadDecimal(text, value);
-    if (value < 1000) value = 1000;
-    if (value > 2000000000) value = 2000000000;
-    return value;
+    return ClampToRange(value, ParamRanges.MaxReplications);
 }
 
 int16_t InitialSeedFromEntry(const char* text, int16_t current) {
@@ -33,9 +30,5 @@ int16_t InitialSeedFromEntry(const char* text, int16_t current) {
 int16_t RefreshDelayFromEntry(const char* text, int16_t current) {
     int16_t value = current;
     ReadDecimal16(text, value);
-    if (value < 10)
-        value = 10;
-    else if (value > 10000)
-        value = 10000;
-    return value;
+    return static_cast<int16_t>(ClampToRange(value, ParamRanges.RefreshDelay));
 }

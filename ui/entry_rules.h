@@ -5,17 +5,18 @@
 
 #include <cstdint>
 
-// N: below 2 becomes 2, then above 100 becomes 100.
+// Each value is clamped into its range (ParamRanges): below it becomes the
+// lowest value, above it the highest.
+
+// N.
 int16_t SampleSizeFromEntry(const char* text, int16_t current);
 
-// Averages per run: below 1000 becomes 1000, then above 2000000000 becomes
-// 2000000000.
+// Averages per run.
 int32_t MaxReplicationsFromEntry(const char* text, int32_t current);
 
 // Initial seed: a negative value is negated in 16 bits (so -32768 stays);
 // 0 asks for a seed from the clock.
 int16_t InitialSeedFromEntry(const char* text, int16_t current);
 
-// Cycles between refreshes: below 10 becomes 10, otherwise above 10000
-// becomes 10000.
+// Cycles between refreshes.
 int16_t RefreshDelayFromEntry(const char* text, int16_t current);

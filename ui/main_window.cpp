@@ -86,13 +86,13 @@ bool RunCommand(HWND window, WPARAM id) {
         DestroyWindow(window);
         return true;
     case CmdViewAverages:
-        ShowView(window, CmdViewAverages, 1);
+        ShowView(window, CmdViewAverages, AveragesView);
         return true;
     case CmdViewLastSample:
-        ShowView(window, CmdViewLastSample, 2);
+        ShowView(window, CmdViewLastSample, LastSampleView);
         return true;
     case CmdViewSampled:
-        ShowView(window, CmdViewSampled, 3);
+        ShowView(window, CmdViewSampled, SampledView);
         return true;
     case CmdSampleSize:
         ChooseSampleSize();
@@ -110,13 +110,13 @@ bool RunCommand(HWND window, WPARAM id) {
         ChooseShape(window, CmdShapeNormal, Normal);
         return true;
     case CmdCellOneUnit:
-        ChooseCellWidth(window, CmdCellOneUnit, 4);
+        ChooseCellWidth(window, CmdCellOneUnit, OneUnit);
         return true;
     case CmdCellHalfUnit:
-        ChooseCellWidth(window, CmdCellHalfUnit, 2);
+        ChooseCellWidth(window, CmdCellHalfUnit, HalfUnit);
         return true;
     case CmdCellQuarterUnit:
-        ChooseCellWidth(window, CmdCellQuarterUnit, 1);
+        ChooseCellWidth(window, CmdCellQuarterUnit, QuarterUnit);
         return true;
     case CmdCompareStats:
         OpenDialog("SumStat", SumStatDlgProc);

@@ -56,11 +56,7 @@ ATOM RegisterMainClass(HINSTANCE instance) {
 BOOL InitInstance(HINSTANCE instance, int showCommand) {
     ReadParamFile();
     OpenResultsFile();
-    ResetRun();
-    SimState.Display.ChartView = 1;
-    SetCellWidth(1);
-    SimState.Display.ColorCursor = 0;
-    ComputeCutValues();
+    SetUpFirstRun(QuarterUnit);
     AppInstance = instance;
 
     MainWindow = CreateWindow(MainClassName, MainWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,

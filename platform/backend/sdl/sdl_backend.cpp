@@ -5,8 +5,11 @@
 // environment variable VORLEX_SCALE) and stay sharp.
 //
 // Text: each character of each font is rendered once by SDL2_ttf into an
-// alpha mask and cached; drawing blends the masks into the layer's surface.
+// alpha mask and kept in the shared glyph cache, which blends the masks into
+// the layer's surface.
 #include "sdl_backend.h"
+
+#include "backend/glyph_cache.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -22,18 +25,6 @@
 namespace platform {
 
 namespace {
-
-struct Glyph {
-    bool loaded = false;
-    int width = 0, height = 0, advance = 0;
-    std::vector<uint8_t> alpha;
-};
-
-struct Font {
-    TTF_Font* font = nullptr;
-    FontMetrics metrics;
-    Glyph glyphs[256];
-};
 
 struct SdlWindow {
     SDL_Window* window = nullptr;
@@ -160,10 +151,11 @@ bool OnlyOffScreen() {
 
 } // namespace
 
-struct SdlBackend::Impl {
+struct SdlBackend::Impl final : GlyphSource {
     bool started = false;
     std::string sansFile, boldFile;
-    std::map<std::pair<bool, int>, Font> fonts;
+    std::map<std::pair<bool, int>, TTF_Font*> fonts; // null when the face did not open
+    GlyphCache glyphs{*this};
     std::map<NativeWindow, SdlWindow> windows;
     NativeWindow nextId = 1;
     int scale = 1;
@@ -187,41 +179,46 @@ struct SdlBackend::Impl {
         if (wh > 0) *y = *y * w->height / wh;
     }
 
-    Font& GetFont(const FontSpec& wanted) {
+    TTF_Font* FontOf(const FontSpec& wanted) {
         auto key = std::make_pair(wanted.bold, wanted.pixelSize);
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
-        Font& f = fonts[key];
         const std::string& file = wanted.bold ? boldFile : sansFile;
-        f.font = TTF_OpenFont(file.c_str(), wanted.pixelSize);
-        if (f.font) {
-            TTF_SetFontHinting(f.font, TTF_HINTING_LIGHT);
-            f.metrics.ascent = TTF_FontAscent(f.font);
-            f.metrics.descent = -TTF_FontDescent(f.font);
-            f.metrics.height = f.metrics.ascent + f.metrics.descent;
-            int total = 0;
-            for (char c = 'a'; c <= 'z'; ++c)
-                total += GlyphOf(f, static_cast<unsigned char>(c)).advance;
-            f.metrics.averageWidth = (total + 13) / 26;
-        } else {
-            f.metrics = FontMetrics{wanted.pixelSize, wanted.pixelSize / 4,
-                                    wanted.pixelSize + wanted.pixelSize / 4, wanted.pixelSize / 2};
-        }
-        return f;
+        TTF_Font* font = TTF_OpenFont(file.c_str(), wanted.pixelSize);
+        if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+        fonts[key] = font;
+        return font;
     }
 
-    Glyph& GlyphOf(Font& f, unsigned char c) {
-        Glyph& g = f.glyphs[c];
-        if (g.loaded) return g;
-        g.loaded = true;
-        if (!f.font) {
-            g.advance = f.metrics.averageWidth;
-            return g;
-        }
+    static int Advance(TTF_Font* font, unsigned char c) {
         int minx, maxx, miny, maxy, advance;
-        if (TTF_GlyphMetrics32(f.font, c, &minx, &maxx, &miny, &maxy, &advance) == 0)
-            g.advance = advance;
-        if (c == ' ' || c < 0x20) return g;
+        return TTF_GlyphMetrics32(font, c, &minx, &maxx, &miny, &maxy, &advance) == 0 ? advance : 0;
+    }
+
+    FontMetrics LoadMetrics(const FontSpec& wanted) override {
+        TTF_Font* font = FontOf(wanted);
+        if (!font)
+            return FontMetrics{wanted.pixelSize, wanted.pixelSize / 4,
+                               wanted.pixelSize + wanted.pixelSize / 4, wanted.pixelSize / 2};
+        FontMetrics m;
+        m.ascent = TTF_FontAscent(font);
+        m.descent = -TTF_FontDescent(font);
+        m.height = m.ascent + m.descent;
+        int total = 0;
+        for (char c = 'a'; c <= 'z'; ++c) total += Advance(font, static_cast<unsigned char>(c));
+        m.averageWidth = (total + 13) / 26;
+        return m;
+    }
+
+    void LoadGlyph(const FontSpec& wanted, const FontMetrics& metrics, unsigned char c,
+                   Glyph* g) override {
+        TTF_Font* font = FontOf(wanted);
+        if (!font) {
+            g->advance = metrics.averageWidth;
+            return;
+        }
+        g->advance = Advance(font, c);
+        if (c == ' ' || c < 0x20) return;
         char text[5] = {0};
         // Latin-1 to UTF-8 for the renderer.
         if (c < 0x80) {
@@ -231,23 +228,22 @@ struct SdlBackend::Impl {
             text[1] = static_cast<char>(0x80 | (c & 0x3F));
         }
         SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* s = TTF_RenderUTF8_Blended(f.font, text, white);
-        if (!s) return g;
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, text, white);
+        if (!s) return;
         SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(s);
-        if (!conv) return g;
-        g.width = conv->w;
-        g.height = conv->h;
-        g.alpha.resize(static_cast<size_t>(g.width) * g.height);
+        if (!conv) return;
+        g->width = conv->w;
+        g->height = conv->h;
+        g->alpha.resize(static_cast<size_t>(g->width) * g->height);
         SDL_LockSurface(conv);
-        for (int y = 0; y < g.height; ++y) {
+        for (int y = 0; y < g->height; ++y) {
             const uint32_t* row = reinterpret_cast<const uint32_t*>(
                 static_cast<const uint8_t*>(conv->pixels) + y * conv->pitch);
-            for (int x = 0; x < g.width; ++x) g.alpha[y * g.width + x] = row[x] >> 24;
+            for (int x = 0; x < g->width; ++x) g->alpha[y * g->width + x] = row[x] >> 24;
         }
         SDL_UnlockSurface(conv);
         SDL_FreeSurface(conv);
-        return g;
     }
 };
 
@@ -259,8 +255,8 @@ SdlBackend::~SdlBackend() {
         if (w.renderer) SDL_DestroyRenderer(w.renderer);
         if (w.window) SDL_DestroyWindow(w.window);
     }
-    for (auto& [key, f] : impl->fonts)
-        if (f.font) TTF_CloseFont(f.font);
+    for (auto& [key, font] : impl->fonts)
+        if (font) TTF_CloseFont(font);
     if (impl->started) {
         TTF_Quit();
         SDL_Quit();
@@ -529,41 +525,16 @@ int SdlBackend::RefreshRate() {
 }
 
 FontMetrics SdlBackend::GetFontMetrics(const FontSpec& font) {
-    return impl->GetFont(font).metrics;
+    return impl->glyphs.Metrics(font);
 }
 
-int SdlBackend::MeasureText(const FontSpec& wanted, const char* text, int count) {
-    Font& f = impl->GetFont(wanted);
-    int w = 0;
-    for (int i = 0; i < count; ++i)
-        w += impl->GlyphOf(f, static_cast<unsigned char>(text[i])).advance;
-    return w;
+int SdlBackend::MeasureText(const FontSpec& font, const char* text, int count) {
+    return impl->glyphs.Measure(font, text, count);
 }
 
-void SdlBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& wanted,
+void SdlBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
                           const char* text, int count, uint32_t rgb) {
-    Font& f = impl->GetFont(wanted);
-    const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    for (int i = 0; i < count; ++i) {
-        Glyph& gl = impl->GlyphOf(f, static_cast<unsigned char>(text[i]));
-        int x0 = std::max(x, clip.left), x1 = std::min(x + gl.width, clip.right);
-        int y0 = std::max(y, clip.top), y1 = std::min(y + gl.height, clip.bottom);
-        for (int py = y0; py < y1; ++py) {
-            uint32_t* row = s.Row(py);
-            const uint8_t* a = gl.alpha.data() + (py - y) * gl.width - x;
-            for (int px = x0; px < x1; ++px) {
-                unsigned al = a[px];
-                if (!al) continue;
-                uint32_t d = row[px];
-                unsigned dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-                dr = (r * al + dr * (255 - al) + 127) / 255;
-                dg = (g * al + dg * (255 - al) + 127) / 255;
-                db = (b * al + db * (255 - al) + 127) / 255;
-                row[px] = (dr << 16) | (dg << 8) | db;
-            }
-        }
-        x += gl.advance;
-    }
+    impl->glyphs.Draw(s, clip, x, y, font, text, count, rgb);
 }
 
 } // namespace platform

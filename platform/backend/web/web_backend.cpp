@@ -1,7 +1,9 @@
-// The web page backend's C++ half: it keeps the glyph masks and the pixels
-// to show, and hands the page's events to the layer. Everything that touches
-// the page is in web_backend.js, reached through the imports below.
+// The web page backend's C++ half: it keeps the glyph masks (in the shared
+// glyph cache) and the pixels to show, and hands the page's events to the layer. Everything that
+// touches the page is in web_backend.js, reached through the imports below.
 #include "web_backend.h"
+
+#include "backend/glyph_cache.h"
 
 #include <emscripten.h>
 
@@ -50,19 +52,6 @@ enum EventField { FKind, FWindow, FX, FY, FClicks, FModifiers, FKey, FWidth, FHe
 constexpr int EventFields = 10;
 constexpr int EventTextBytes = 64;
 
-struct Glyph {
-    bool loaded = false;
-    int advance = 0;
-    int originX = 0; // the mask starts this many pixels left of the pen
-    int width = 0, height = 0;
-    std::vector<uint8_t> alpha;
-};
-
-struct Font {
-    FontMetrics metrics;
-    Glyph glyphs[256];
-};
-
 uint32_t ToRgba(uint32_t rgb) {
     // Canvas bytes R, G, B, A: little-endian 0xAABBGGRR.
     return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
@@ -70,35 +59,29 @@ uint32_t ToRgba(uint32_t rgb) {
 
 } // namespace
 
-struct WebBackend::Impl {
-    std::map<std::pair<bool, int>, Font> fonts;
+struct WebBackend::Impl final : GlyphSource {
+    GlyphCache glyphs{*this};
     std::map<NativeWindow, std::vector<uint32_t>> frames; // pixels being shown
     double lastYield = 0;
 
-    Font& GetFont(const FontSpec& face) {
-        auto key = std::make_pair(face.bold, face.pixelSize);
-        auto it = fonts.find(key);
-        if (it != fonts.end()) return it->second;
-        Font& f = fonts[key];
-        web_font_metrics(face.bold, face.pixelSize, &f.metrics.ascent, &f.metrics.descent,
-                         &f.metrics.averageWidth);
-        f.metrics.height = f.metrics.ascent + f.metrics.descent;
-        return f;
+    FontMetrics LoadMetrics(const FontSpec& face) override {
+        FontMetrics m;
+        web_font_metrics(face.bold, face.pixelSize, &m.ascent, &m.descent, &m.averageWidth);
+        m.height = m.ascent + m.descent;
+        return m;
     }
 
-    Glyph& GlyphOf(const FontSpec& face, Font& f, unsigned char c) {
-        Glyph& g = f.glyphs[c];
-        if (g.loaded) return g;
-        g.loaded = true;
-        g.advance = web_glyph_advance(face.bold, face.pixelSize, c);
-        if (c <= 0x20) return g;
+    void LoadGlyph(const FontSpec& face, const FontMetrics& metrics, unsigned char c,
+                   Glyph* g) override {
+        g->advance = web_glyph_advance(face.bold, face.pixelSize, c);
+        if (c <= 0x20) return;
         // Room on both sides for strokes that reach past the advance.
-        g.originX = (face.pixelSize + 3) / 4;
-        g.width = g.advance + 2 * g.originX;
-        g.height = f.metrics.height;
-        g.alpha.assign(static_cast<size_t>(g.width) * g.height, 0);
-        web_glyph_mask(face.bold, face.pixelSize, c, g.alpha.data(), g.width, g.height, g.originX);
-        return g;
+        g->originX = (face.pixelSize + 3) / 4;
+        g->width = g->advance + 2 * g->originX;
+        g->height = metrics.height;
+        g->alpha.assign(static_cast<size_t>(g->width) * g->height, 0);
+        web_glyph_mask(face.bold, face.pixelSize, c, g->alpha.data(), g->width, g->height,
+                       g->originX);
     }
 
     // The page needs to know where the edit fields are, so that a tap on
@@ -211,43 +194,16 @@ int WebBackend::RefreshRate() {
 }
 
 FontMetrics WebBackend::GetFontMetrics(const FontSpec& font) {
-    return impl->GetFont(font).metrics;
+    return impl->glyphs.Metrics(font);
 }
 
 int WebBackend::MeasureText(const FontSpec& face, const char* text, int count) {
-    Font& f = impl->GetFont(face);
-    int width = 0;
-    for (int i = 0; i < count; ++i)
-        width += impl->GlyphOf(face, f, static_cast<unsigned char>(text[i])).advance;
-    return width;
+    return impl->glyphs.Measure(face, text, count);
 }
 
 void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& face,
                           const char* text, int count, uint32_t rgb) {
-    Font& f = impl->GetFont(face);
-    const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    const PixelRect area{std::max(clip.left, 0), std::max(clip.top, 0),
-                         std::min(clip.right, s.width), std::min(clip.bottom, s.height)};
-    for (int i = 0; i < count; ++i) {
-        const Glyph& gl = impl->GlyphOf(face, f, static_cast<unsigned char>(text[i]));
-        const int left = x - gl.originX;
-        const int x0 = std::max(left, area.left), x1 = std::min(left + gl.width, area.right);
-        const int y0 = std::max(y, area.top), y1 = std::min(y + gl.height, area.bottom);
-        for (int py = y0; py < y1; ++py) {
-            uint32_t* row = s.Row(py);
-            const uint8_t* a = gl.alpha.data() + static_cast<size_t>(py - y) * gl.width - left;
-            for (int px = x0; px < x1; ++px) {
-                const unsigned al = a[px];
-                if (!al) continue;
-                const uint32_t d = row[px];
-                const unsigned dr = (r * al + ((d >> 16) & 0xFF) * (255 - al) + 127) / 255;
-                const unsigned dg = (g * al + ((d >> 8) & 0xFF) * (255 - al) + 127) / 255;
-                const unsigned db = (b * al + (d & 0xFF) * (255 - al) + 127) / 255;
-                row[px] = (dr << 16) | (dg << 8) | db;
-            }
-        }
-        x += gl.advance;
-    }
+    impl->glyphs.Draw(s, clip, x, y, face, text, count, rgb);
 }
 
 void ReportProgramEnded(int status) {

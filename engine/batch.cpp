@@ -1,7 +1,11 @@
 // The simulation batch and the per-batch histogram tables.
 #include "batch.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "batch_kernels.h"
+#include "normal_math.h"
 
 int FindCell(double v) {
     const DisplaySettings& d = SimState.Display;
@@ -16,31 +20,60 @@ namespace {
 using CycleKernel = void (*)();
 CycleKernel Cycles = nullptr;
 
-CycleKernel WidestKernel() {
+// The variant `kernel` when the program and the processor have it.
+CycleKernel KernelFor(BatchKernel kernel) {
+    switch (kernel) {
+    case BatchKernel::Portable:
+        return RunBatchCyclesPortable;
 #if defined(VORLEX_AVX2_KERNEL)
-    if (ProcessorHasAvx2AndFma()) return RunBatchCyclesAvx2;
+    case BatchKernel::Avx2:
+        return ProcessorHasAvx2AndFma() ? RunBatchCyclesAvx2 : nullptr;
 #endif
-    return RunBatchCyclesPortable;
+    default:
+        return nullptr;
+    }
+}
+
+// The widest variant, unless VORLEX_BATCH_KERNEL names one that is here
+// ("portable", "avx2"); VORLEX_NORMAL_MATH=library keeps the library's calls
+// for the normal shape. Both are for comparing the variants' results.
+void ChooseKernel() {
+    const char* named = std::getenv("VORLEX_BATCH_KERNEL");
+    const std::string name = named ? named : "";
+    if (name == "portable")
+        Cycles = KernelFor(BatchKernel::Portable);
+    else if (name == "avx2")
+        Cycles = KernelFor(BatchKernel::Avx2);
+    if (!Cycles) Cycles = KernelFor(BatchKernel::Avx2);
+    if (!Cycles) Cycles = KernelFor(BatchKernel::Portable);
+    const char* math = std::getenv("VORLEX_NORMAL_MATH");
+    if (math && std::string(math) == "library") UseNormalMath(NormalMathPath::Library);
 }
 
 } // namespace
 
-bool UseBatchKernel(BatchKernel kernel) {
-    if (kernel == BatchKernel::Portable) {
-        Cycles = RunBatchCyclesPortable;
-        return true;
-    }
 #if defined(VORLEX_AVX2_KERNEL)
-    if (ProcessorHasAvx2AndFma()) {
-        Cycles = RunBatchCyclesAvx2;
-        return true;
-    }
+bool VectorNormalMath = VectorNormalMathVerified();
 #endif
-    return false;
+
+bool UseBatchKernel(BatchKernel kernel) {
+    const CycleKernel chosen = KernelFor(kernel);
+    if (chosen) Cycles = chosen;
+    return chosen != nullptr;
+}
+
+bool UseNormalMath(NormalMathPath path) {
+#if defined(VORLEX_AVX2_KERNEL)
+    if (path == NormalMathPath::Vector && !VectorNormalMathVerified()) return false;
+    VectorNormalMath = path == NormalMathPath::Vector;
+    return true;
+#else
+    return path == NormalMathPath::Library;
+#endif
 }
 
 void RunBatch() {
-    if (!Cycles) Cycles = WidestKernel();
+    if (!Cycles) ChooseKernel();
     Cycles();
     FinishBatch();
 }

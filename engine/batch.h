@@ -50,6 +50,15 @@ enum class BatchKernel { Portable, Avx2 };
 // or the processor lacks it.
 bool UseBatchKernel(BatchKernel kernel);
 
+// How the vector variants take the normal shape's log, sin and cos: by the
+// library's calls, or by the vector path with the same results, which
+// RunBatch takes where that is verified (normal_math.h).
+enum class NormalMathPath { Library, Vector };
+
+// Makes the vector variants use `path`; false, with nothing changed, when it
+// is not verified here.
+bool UseNormalMath(NormalMathPath path);
+
 // The fractions, maxima, bar heights and colours from the counts, as every
 // batch ends.
 void FinishBatch();

@@ -368,14 +368,25 @@ Scenario Batches(int16_t shape, int16_t sampleSize, int16_t delay, int16_t cellW
 
 } // namespace
 
+// A variant of the fast batch: the cycles' kernel, and how its normal shape
+// takes log, sin and cos.
+struct Variant {
+    BatchKernel Kernel;
+    NormalMathPath Math;
+    const char* Name;
+};
+
 // Every variant of the fast batch is held to the literal one.
-class BatchEquivalence : public ::testing::TestWithParam<BatchKernel> {
+class BatchEquivalence : public ::testing::TestWithParam<Variant> {
   protected:
     void SetUp() override {
-        if (!UseBatchKernel(GetParam())) GTEST_SKIP() << "this processor lacks the variant";
+        if (!UseBatchKernel(GetParam().Kernel)) GTEST_SKIP() << "this processor lacks the variant";
+        if (!UseNormalMath(GetParam().Math))
+            GTEST_SKIP() << "the vector math is not verified with this C library";
     }
     void TearDown() override {
         UseBatchKernel(BatchKernel::Avx2) || UseBatchKernel(BatchKernel::Portable);
+        UseNormalMath(NormalMathPath::Vector);
     }
 };
 
@@ -519,8 +530,9 @@ TEST(SinCos, SameAsSineAndCosineOverTheAnglesDrawn) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Kernels, BatchEquivalence,
-                         ::testing::Values(BatchKernel::Portable, BatchKernel::Avx2),
-                         [](const ::testing::TestParamInfo<BatchKernel>& info) {
-                             return info.param == BatchKernel::Portable ? "Portable" : "Avx2";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, BatchEquivalence,
+    ::testing::Values(Variant{BatchKernel::Portable, NormalMathPath::Library, "Portable"},
+                      Variant{BatchKernel::Avx2, NormalMathPath::Library, "Avx2LibraryMath"},
+                      Variant{BatchKernel::Avx2, NormalMathPath::Vector, "Avx2"}),
+    [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.Name); });

@@ -59,6 +59,7 @@
 
 #include "batch.h"
 #include "generator.h"
+#include "normal_math.h"
 #include "sim_state.h"
 #include "uniform_block.h"
 
@@ -273,6 +274,35 @@ struct ShapeProducer {
     int SegmentStart(int segment) const { return segment; }
 };
 
+// The observations of `count` pairs of deviates, radius first, the sine
+// product first, each times 4: sin(theta) r, cos(theta) r with r =
+// sqrt(-2 log u1) and theta = u2 TwoPi, as NormalDeviate forms them. Returns
+// the last cos(theta) r, the spare.
+BATCH_KERNEL inline double LibraryNormalPairs(const double* deviates, int count, double* values) {
+    double spare = 0.0;
+    for (int pair = 0; pair < count; ++pair) {
+        const double r = std::sqrt(std::log(deviates[2 * pair]) * (-2.0));
+        const double theta = deviates[2 * pair + 1] * TwoPi;
+        values[2 * pair] = std::sin(theta) * r * 4.0;
+        spare = std::cos(theta) * r;
+        values[2 * pair + 1] = spare * 4.0;
+    }
+    return spare;
+}
+
+// The same from the pairs' logarithms, sines and cosines (normal_math.h).
+BATCH_KERNEL inline double NormalPairsFrom(const double* logs, const double* sines,
+                                           const double* cosines, int count, double* values) {
+    double spare = 0.0;
+    for (int pair = 0; pair < count; ++pair) {
+        const double r = std::sqrt(logs[pair] * (-2.0));
+        values[2 * pair] = sines[pair] * r * 4.0;
+        spare = cosines[pair] * r;
+        values[2 * pair + 1] = spare * 4.0;
+    }
+    return spare;
+}
+
 // Pairs of normal observations from pairs of deviates, radius first, the
 // sine product handed out first: r*sin, r*cos, each times 4. A block holds
 // the observations in stream order; the first block starts with the spare
@@ -286,6 +316,7 @@ struct NormalProducer {
     static constexpr int MaxSegmentLength = MaxBlockDeviates + 1;
     static constexpr int MaxBlockPairs = MaxBlockDeviates / 2;
     static constexpr int PairsPerStep = 32;
+    static_assert(PairsPerStep <= MaxMathPairs);
     static constexpr bool Pairs = false;
     static constexpr bool Bounded = false; // see TakeWholeCycles
     static constexpr bool StepsAmongPairs = false;
@@ -336,13 +367,8 @@ struct NormalProducer {
         const int end = std::min(NextDone + PairsPerStep, NextPairs);
         const int next = 1 - Current;
         double* values = BlockValues[next] + NextOffset;
-        for (int pair = NextDone; pair < end; ++pair) {
-            const double r = std::sqrt(std::log(BlockUniforms[2 * pair]) * (-2.0));
-            const double theta = BlockUniforms[2 * pair + 1] * TwoPi;
-            values[2 * pair] = std::sin(theta) * r * 4.0;
-            LastSpare = std::cos(theta) * r;
-            values[2 * pair + 1] = LastSpare * 4.0;
-        }
+        LastSpare =
+            Isa::NormalPairs(BlockUniforms + 2 * NextDone, end - NextDone, values + 2 * NextDone);
         for (int at = NextOffset + 2 * NextDone; at < NextOffset + 2 * end; at += StreamLanes) {
             const int count = std::min(StreamLanes, NextOffset + 2 * end - at);
             Isa::Complete(BlockValues[next] + at, count, Rule, BlockSquares[next] + at,

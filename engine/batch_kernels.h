@@ -6,6 +6,11 @@
 void RunBatchCyclesPortable();
 
 #if defined(VORLEX_AVX2_KERNEL)
+// Whether the vector variants take the normal shape's math from the vector
+// path of normal_math.h rather than the library's calls; set by RunBatch's
+// choice of variant.
+extern bool VectorNormalMath;
+
 // 256-bit vectors; only for a processor that has AVX2 and FMA.
 void RunBatchCyclesAvx2();
 bool ProcessorHasAvx2AndFma();

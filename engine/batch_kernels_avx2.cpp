@@ -8,6 +8,8 @@
 // adders, which the running sums wait on, to the multipliers.
 #include "batch_kernels.h"
 
+#include "normal_math.h"
+
 #include <immintrin.h>
 
 #define BATCH_KERNEL __attribute__((target("avx2,fma")))
@@ -237,6 +239,16 @@ struct Avx2Isa {
                 _mm256_store_pd(out + 4, _mm256_permute2f128_pd(even, odd, 0x31));
                 StoreBins(bins + at, DirectBins(average, rule));
             }
+    }
+
+    // The normal shape's pairs, by the vector math where it gives the
+    // library's results.
+    [[gnu::always_inline]] BATCH_KERNEL static double NormalPairs(const double* deviates, int count,
+                                                                  double* values) {
+        if (!VectorNormalMath) return LibraryNormalPairs(deviates, count, values);
+        alignas(32) double logs[MaxMathPairs], sines[MaxMathPairs], cosines[MaxMathPairs];
+        NormalMathAvx2(deviates, count, logs, sines, cosines);
+        return NormalPairsFrom(logs, sines, cosines, count, values);
     }
 
     template <int Shape, bool Direct>

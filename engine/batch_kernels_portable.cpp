@@ -56,6 +56,10 @@ struct PortableIsa {
             }
     }
 
+    static double NormalPairs(const double* deviates, int count, double* values) {
+        return LibraryNormalPairs(deviates, count, values);
+    }
+
     template <int Shape, bool>
     [[gnu::always_inline]] static void StepShape(Lanes& lanes, const CellRule& rule, int half,
                                                  double* values, double* squares, uint32_t* bins) {

@@ -256,6 +256,11 @@ constexpr WPARAM VK_F10 = 0x79;
 // returns WinMain's result as the exit status.
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
 
+// Options the program answers before any window can open, such as --help:
+// the exit status to end with at once, or -1 to go on to WinMain. The
+// desktop main() asks it first.
+int AnswerCommandLine(int argc, char** argv);
+
 // ---- Windows and messages --------------------------------------------------
 
 ATOM RegisterClass(const WNDCLASS* windowClass);

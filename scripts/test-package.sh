@@ -81,6 +81,10 @@ check "installed vorlex-run finishes a run" \
   bash -c "cd '$work/run' && '$root/usr/bin/vorlex-run' --runs 1 --cells 20"
 check "and appends its report" grep -q 'Total Number of Averages     = 1000' "$work/run/vorlex.sav"
 
+check "installed vorlex says its version without a display" \
+  test "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/vorlex" --version)" = "vorlex $version"
+check "installed vorlex-run says its version" \
+  test "$("$root/usr/bin/vorlex-run" --version)" = "vorlex-run $version"
 check "installed vorlex passes the real-window smoke test" \
   "$top/scripts/smoke-window.sh" --build "$root/usr/bin"
 

@@ -36,3 +36,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
     Demo.onStarted = PrintMenuLayout;
     return DemoMain(instance, previous, commandLine, show);
 }
+
+// The demo has no options of its own to answer.
+int AnswerCommandLine(int, char**) {
+    return -1;
+}

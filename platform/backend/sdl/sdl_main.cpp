@@ -1,5 +1,6 @@
-// The program's main(): starts the SDL backend and the layer, calls the
-// program's WinMain and returns its result as the exit status.
+// The program's main(): lets the program answer the options that need no
+// window, then starts the SDL backend and the layer, calls the program's
+// WinMain and returns its result as the exit status.
 #include "sdl_backend.h"
 #include "winapi.h"
 
@@ -10,6 +11,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) return answered;
 #if defined(__GLIBC__)
     // Buffers of a quarter megabyte and more (window surfaces, the
     // renderer's textures) are mapped from the system and given back when

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The windowed program's --help and --version from the outside: answered
+# with status 0 and without a display, touching no file; a write that fails
+# gives status 1 and says why.
+#   ui/command_line_test.sh PATH-OF-VORLEX VERSION
+set -u
+program=$(realpath "${1:?path of vorlex}")
+version=${2:?the project version}
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+failures=0
+check() { # description, then a command that must succeed
+    local what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+# No display at all: an answer that needed one would fail or run unseen.
+run() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 "$program" "$@"; }
+
+for option in --help -h; do
+    run "$option" >out 2>err; status=$?
+    check "$option exits 0 without a display (status $status)" test "$status" = 0
+    check "$option writes nothing to standard error" test ! -s err
+    for mention in 'usage: vorlex' --help --version vorlex.par vorlex.sav VORLEX_SCALE DISPLAY \
+        'Exit status' vorlex-run; do
+        check "$option mentions $mention" grep -q -F -- "$mention" out
+    done
+done
+
+run --version >out 2>err; status=$?
+check "--version exits 0 without a display (status $status)" test "$status" = 0
+check "--version prints the project's version" test "$(cat out)" = "vorlex $version"
+
+check "the answers touch no file" test "$(ls)" = "$(printf 'err\nout')"
+
+run --help >/dev/full 2>err; status=$?
+check "--help into a full disk exits 1 (status $status)" test "$status" = 1
+check "and says why" grep -q 'cannot write to standard output: No space left on device' err
+run --version >/dev/full 2>err; status=$?
+check "--version into a full disk exits 1 (status $status)" test "$status" = 1
+
+[[ $failures -eq 0 ]]

@@ -20,7 +20,7 @@ failed_logs=()
 steps=0
 step() { # name, command...
   local name=$1; shift
-  local log=$logs/$(( ++steps ))-$(tr -c 'a-z0-9\n' - <<<"$name").log
+  local log=$logs/$(( ++steps ))-$(tr 'A-Z' 'a-z' <<<"$name" | tr -c 'a-z0-9\n' -).log
   echo "=== $name"
   if "$@" 2>&1 | tee "$log"; then
     echo "=== $name: passed"

@@ -9,6 +9,11 @@
 // address in it. Numeric values of constants are the layer's own except the
 // few the program's resource script and commands rely on (CS_HREDRAW |
 // CS_VREDRAW = 3, IDOK 1, IDCANCEL 2).
+//
+// Place in the layer's module order (docs/architecture.md): the interface at
+// the top of the stack, implemented piecewise by the modules (gdi: device
+// contexts and drawing; user: classes, windows, painting, the queue; menu;
+// dialog), whose headers include it for its types and constants.
 #pragma once
 
 #include <cstdint>

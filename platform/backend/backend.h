@@ -2,12 +2,17 @@
 //
 // The layer draws every window itself into a backing surface of its own; a
 // backend only shows those surfaces in native top-level windows, delivers
-// input, and measures and draws text. Two backends implement it: SDL2 for the
-// desktop and an in-memory one for tests; a web page can bring a third
-// (canvas, browser fonts) without touching the layer.
+// input, and measures and draws text. Three backends implement it: SDL2 for
+// the desktop, an in-memory one for tests, and the web page's (canvas,
+// browser fonts).
 //
 // All sizes and coordinates are in the layer's pixels; a backend that scales
 // for a high-density screen does so on its own side.
+//
+// Place in the layer's module order (docs/architecture.md): beneath every
+// module (surfaces and text → gdi → user → menu, dialog), which all include
+// it; a backend includes nothing of the layer but this header, and learns of
+// the layer only through the calls at its end.
 #pragma once
 
 #include <cstdint>

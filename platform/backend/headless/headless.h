@@ -51,6 +51,9 @@
 // caption means the active window (the one that has the keyboard: the last one
 // shown or activated, e.g. the open dialog box).
 //
+// Beneath the layer: these tools see the layer only through winapi.h and
+// backend/backend.h.
+//
 // The layer keeps its tables in one context. `ResetLayer()` empties them
 // (windows, classes, menus, drawing objects, the queue, the trace);
 // RunHeadless and Session call it at their start, so runs do not see each

@@ -26,7 +26,7 @@ struct RunState {
     uint64_t msPerPoll = 1;
 };
 
-RunState* activeRun = nullptr;
+RunState* activeRun = nullptr; // the run in progress; runs do not nest
 
 std::string Describe(const Condition& c) {
     switch (c.kind) {

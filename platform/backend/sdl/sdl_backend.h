@@ -1,5 +1,7 @@
 // The desktop backend: SDL2 windows, SDL2_ttf text with fonts found through
-// fontconfig (DejaVu Sans for the sans face, DejaVu Sans Bold for the bold one).
+// fontconfig (Liberation Sans, or DejaVu Sans, in their regular and bold
+// faces), the glyphs kept and blended by the shared glyph cache. Beneath the
+// layer: it sees only backend/backend.h.
 #pragma once
 
 #include "backend/backend.h"

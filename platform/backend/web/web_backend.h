@@ -7,6 +7,9 @@
 // suspends them (emscripten's ASYNCIFY) for a moment every few milliseconds
 // of work, and whenever the layer waits for input, so that the page keeps
 // drawing and answering while the simulation runs.
+//
+// Beneath the layer: it sees only backend/backend.h (the edit fields it
+// tells the page of come from EditFieldRects there).
 #pragma once
 
 #include "backend/backend.h"

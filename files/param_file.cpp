@@ -113,15 +113,19 @@ void ReadParamsFrom(FILE* file) {
     ReadDecimal16(line, p.InitialSeed);
 }
 
-// A directory opens for reading here but holds no text: it counts, like a
-// file that cannot be opened, as no parameter file at all.
+// Only a regular file is read. A directory opens for reading but holds no
+// text, and a pipe or a device could block the start for ever: each counts,
+// like a file that cannot be opened, as no parameter file at all. The name is
+// looked at before it is opened (a device is never opened), and the open does
+// not wait, should a pipe take the file's place in between.
 FILE* OpenParamFileForReading() {
-    FILE* file = std::fopen(ParamFileName, "r");
     struct stat info {};
-    if (file && ::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
+    if (::stat(ParamFileName, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const int fd = ::open(ParamFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FILE* file = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = ::fdopen(fd, "r");
+    if (!file) ::close(fd);
     return file;
 }
 

@@ -101,6 +101,33 @@ TEST_F(ParamFile, DirectoryInItsPlaceGivesTheDefaults) {
     ExpectValues(ReadBack(), {1, 2, 1000, 2000000000, 0}, "a directory");
 }
 
+// A pipe would block the start until someone wrote to it, a device could
+// give anything: like a folder, each counts as no parameter file, and a
+// save leaves it as it is.
+TEST_F(ParamFile, NoRegularFileGivesTheDefaultsAndIsNotSavedOver) {
+    const struct {
+        const char* name;
+        void (*make)();
+    } cases[] = {
+        {"a pipe", [] { ASSERT_EQ(::mkfifo(ParamFileName, 0600), 0); }},
+        {"a link to a pipe",
+         [] {
+             ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+             std::filesystem::create_symlink("pipe", ParamFileName);
+         }},
+        {"a link to a device", [] { std::filesystem::create_symlink("/dev/zero", ParamFileName); }},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        ExpectValues(ReadBack(), {1, 2, 1000, 2000000000, 0}, c.name);
+        SimState.Params = SimParams{2, 3, 40, 5000, 1};
+        EXPECT_FALSE(WriteParamFile()) << c.name;
+        EXPECT_FALSE(std::filesystem::is_regular_file(ParamFileName)) << c.name;
+        std::filesystem::remove(ParamFileName);
+        std::filesystem::remove("pipe");
+    }
+}
+
 TEST_F(ParamFile, UnwritableFileChangesNothing) {
     std::filesystem::create_directory(ParamFileName); // a directory where the file belongs
     SimState.Params = SimParams{2, 3, 40, 5000, 1};

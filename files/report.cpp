@@ -1,16 +1,20 @@
 // The results report: formatting in memory and appending to "vorlex.sav".
 #include "report.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "append_journal.h"
 #include "batch.h"
 #include "driver.h"
-#include "safe_write.h"
 #include "sim_state.h"
 #include "stats.h"
-#include "torn_report.h"
 
 const char* const ResultsFileName = "vorlex.sav";
 FILE* ResultsFile = nullptr;
@@ -27,6 +31,12 @@ namespace {
 
 constexpr unsigned char BarByte = 223; // an upper half block in code page 437
 constexpr double HoursPerSecond = 0.0002777777777777778;
+
+char FailureText[160] = "";
+
+void NoteFailure(const char* text) {
+    std::snprintf(FailureText, sizeof FailureText, "%s", text);
+}
 
 // Appends raw bytes, turning each newline into CR LF as a text-mode file does.
 void AppendBytes(ReportText& text, const char* bytes, int count) {
@@ -147,10 +157,77 @@ void FormatReport(const VariationStats& stats, ReportText& text) {
     WriteTextHistogram(SampledView, text);
 }
 
+namespace {
+
+constexpr const char* NotRegular = "not a regular file";
+
+// Opens the regular file `path` for appending, creating it if need be. A
+// pipe would block the open (and every write); the name is looked at first,
+// and the open does not wait, should a pipe take its place in between.
+FILE* OpenForAppending(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        NoteFailure(S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : NotRegular);
+        return nullptr;
+    }
+    const int fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        NoteFailure(std::strerror(errno));
+        return nullptr;
+    }
+    FILE* file = nullptr;
+    if (::fstat(fd, &info) != 0)
+        NoteFailure(std::strerror(errno));
+    else if (!S_ISREG(info.st_mode))
+        NoteFailure(NotRegular);
+    else if (::fcntl(fd, F_SETFL, O_APPEND) == 0)
+        file = ::fdopen(fd, "a+");
+    if (!file) ::close(fd);
+    return file;
+}
+
+void NoteAppendFailure() {
+    if (errno != EEXIST) {
+        NoteFailure(std::strerror(errno));
+        return;
+    }
+    char text[sizeof FailureText];
+    std::snprintf(text, sizeof text, "%s is in the way (%s)",
+                  JournalPathFor(ResultsFileName).c_str(), NotRegular);
+    NoteFailure(text);
+}
+
+// Appends the report to what the name gives now; a file deleted or replaced
+// meanwhile gives way to a new one, opened as at start-up.
+bool AppendReport(const ReportText& text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        switch (AppendRecord(ResultsFile, ResultsFileName, text.Bytes,
+                             static_cast<size_t>(text.Length))) {
+        case AppendResult::Appended:
+            return true;
+        case AppendResult::Failed:
+            NoteAppendFailure();
+            return false;
+        case AppendResult::FileMoved:
+            std::fclose(ResultsFile);
+            if (!OpenResultsFile()) return false;
+            break;
+        }
+    }
+    NoteFailure("the file was replaced again and again while the report was written");
+    return false;
+}
+
+} // namespace
+
 bool OpenResultsFile() {
-    ResultsFile = std::fopen(ResultsFileName, "a+");
-    if (ResultsFile) RemoveTornReport(ResultsFile);
+    ResultsFile = OpenForAppending(ResultsFileName);
+    if (ResultsFile) RollBackUnfinishedAppend(ResultsFile, ResultsFileName);
     return ResultsFile != nullptr;
+}
+
+const char* ResultsFailureText() {
+    return FailureText;
 }
 
 bool WriteResults() {
@@ -162,8 +239,10 @@ bool WriteResults() {
                                  static_cast<uint32_t>(ClockDelta());
         SimState.Clock.ElapsedSeconds = static_cast<int32_t>(elapsed);
         FormatReport(stats, text);
-        written = !text.Overflowed &&
-                  AppendRecord(ResultsFile, text.Bytes, static_cast<size_t>(text.Length));
+        if (text.Overflowed)
+            NoteFailure("the report is too long");
+        else
+            written = AppendReport(text);
     }
     if (ResultsNoticeHook) ResultsNoticeHook(written);
     return written;

@@ -15,8 +15,14 @@ extern const char* const ResultsFileName; // "vorlex.sav", in the working direct
 extern FILE* ResultsFile;
 
 // Opens ResultsFile on "vorlex.sav" in mode "a+"; false (and null) on failure.
-// A report that a killed program left half-written at the end is cut off.
+// Only a regular file is opened (a pipe, a device or a folder there is a
+// failure), without waiting. A report that a killed program left half-written
+// is cut back off, as its journal proves (files/append_journal.h).
 bool OpenResultsFile();
+
+// Why the last OpenResultsFile or WriteResults that failed did so, for a
+// message: the system's text for the error, or what is wrong with the file.
+const char* ResultsFailureText();
 
 // Tells the user whether the report reached the file. The windowed program
 // shows a notice here and returns once it is dismissed; headless, it is unset.
@@ -28,8 +34,10 @@ extern ResultsNotice ResultsNoticeHook;
 // user interface, for a second run in one process.
 void ResetFilesState();
 
-// Appends the report of the current run to ResultsFile as one whole write,
-// flushed and synced, then calls ResultsNoticeHook. Returns whether the
+// Appends the report of the current run to ResultsFile as one whole record,
+// synced, then calls ResultsNoticeHook. Should "vorlex.sav" now name another
+// file or none (deleted or replaced meanwhile), the name is opened again
+// first, as at start-up, and the report goes there. Returns whether the
 // report was written. The run is not reset here.
 bool WriteResults();
 

@@ -6,13 +6,17 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "driver.h"
+#include "injected_faults.h"
 #include "report.h"
 #include "sim_state.h"
 #include "test_dir.h"
 #include "test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -161,12 +165,72 @@ TEST_F(Report, AbsentResultsFileStillShowsTheNotice) {
     EXPECT_EQ(SimState.Clock.ElapsedSeconds, 0); // not brought up to date
 }
 
-TEST_F(Report, FullDeviceIsReportedAsNotWritten) {
+// A device, a pipe or a folder in the results file's place is no results
+// file: it is not opened (a pipe would block), and every report says it was
+// not written. A stream that is open on a device anyway takes no report.
+TEST_F(Report, ResultsFileThatIsNotARegularFileIsAbsent) {
+    const struct {
+        const char* name;
+        void (*make)();
+        const char* why;
+    } cases[] = {
+        {"a full device", [] { fs::create_symlink("/dev/full", ResultsFileName); },
+         "not a regular file"},
+        {"a pipe", [] { ASSERT_EQ(::mkfifo(ResultsFileName, 0600), 0); }, "not a regular file"},
+        {"a folder", [] { fs::create_directory(ResultsFileName); }, "Is a directory"},
+    };
     RunFixedSeed(Uniform, 2, 10, 1, 1, 1);
+    for (const auto& c : cases) {
+        c.make();
+        EXPECT_FALSE(OpenResultsFile()) << c.name;
+        EXPECT_STREQ(ResultsFailureText(), c.why) << c.name;
+        EXPECT_FALSE(WriteResults()) << c.name;
+        EXPECT_FALSE(LastNoticeWritten) << c.name;
+        fs::remove(ResultsFileName);
+    }
+    fs::create_symlink("/dev/full", ResultsFileName);
     ResultsFile = std::fopen("/dev/full", "a");
     ASSERT_NE(ResultsFile, nullptr);
     EXPECT_FALSE(WriteResults());
     EXPECT_FALSE(LastNoticeWritten);
+}
+
+// What went wrong is kept for a message, in the system's words.
+TEST_F(Report, AFailedReportSaysWhy) {
+    RunFixedSeed(Uniform, 2, 10, 1, 1, 1);
+    ASSERT_TRUE(OpenResultsFile());
+    ResetFaults();
+    InjectFault(Io::Write, 2, ENOSPC); // the journal's write, then the report's
+    EXPECT_FALSE(WriteResults());
+    ResetFaults();
+    EXPECT_STREQ(ResultsFailureText(), "No space left on device");
+    EXPECT_EQ(ReadFileBytes(ResultsFileName), "");
+
+    fs::create_directory("vorlex.sav-journal");
+    EXPECT_FALSE(WriteResults());
+    EXPECT_STREQ(ResultsFailureText(), "vorlex.sav-journal is in the way (not a regular file)");
+    fs::remove("vorlex.sav-journal");
+    EXPECT_TRUE(WriteResults());
+}
+
+// A results file deleted or replaced while the program runs: the next
+// report goes to the file the name gives now, made anew if need be, and
+// nothing more to the old one.
+TEST_F(Report, ReportsFollowTheNameWhenTheFileIsDeletedOrReplaced) {
+    RunFixedSeed(Skewed, 2, 10, 1, 1, 1);
+    const std::string once = WriteAndRead();
+    fs::create_hard_link(ResultsFileName, "kept"); // the old file, seen from elsewhere
+    fs::remove(ResultsFileName);
+    ASSERT_TRUE(WriteResults());
+    EXPECT_EQ(ReadFileBytes(ResultsFileName), once);
+    EXPECT_EQ(ReadFileBytes("kept"), once);
+
+    WriteFileBytes("replacement", "notes\r\n");
+    fs::rename("replacement", ResultsFileName);
+    ASSERT_TRUE(WriteResults());
+    std::fflush(ResultsFile);
+    EXPECT_EQ(ReadFileBytes(ResultsFileName), "notes\r\n" + once);
+    EXPECT_EQ(ReadFileBytes("kept"), once);
 }
 
 TEST_F(Report, FailedAppendLeavesNoPartOfTheReport) {

@@ -1,63 +1,56 @@
-// Whole-file replacement and whole-record appends.
+// Whole-file replacement.
 #include "safe_write.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
+
+#include "file_io.h"
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
+// A file rewritten in place keeps a copy of its old contents in memory to
+// put back; a larger file than this is not rewritten in place.
+constexpr off_t LargestInPlaceRewrite = 1 << 20;
+
+enum class Outcome { Replaced, Failed, NoPermission };
+
+bool IsPermissionError(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// Where the link `link` leads to when it reads `target`.
+std::string Beside(const std::string& link, const std::string& target) {
+    if (!target.empty() && target[0] == '/') return target;
+    const size_t slash = link.rfind('/');
+    return slash == std::string::npos ? target : link.substr(0, slash + 1) + target;
+}
+
+// Follows links from `path` to the name that is not one (it may name
+// nothing yet). False with errno for a loop or an unreadable link.
+bool FollowLinks(const char* path, std::string& target) {
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        std::vector<char> text(static_cast<size_t>(info.st_size) + 4096);
+        const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+        if (n < 0 || static_cast<size_t>(n) >= text.size()) return false;
+        target = Beside(target, std::string(text.data(), static_cast<size_t>(n)));
     }
-    return true;
-}
-
-// fsync is refused by things that are not files on a disk (pipes, character
-// devices); there is nothing to sync there.
-bool SyncToDisk(int fd) {
-    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-}
-
-bool WriteSyncClose(int fd, const char* data, size_t size) {
-    const bool ok = WriteAll(fd, data, size) && SyncToDisk(fd);
-    return ::close(fd) == 0 && ok;
-}
-
-// Opens `path` for writing without changing it, to learn whether it can be
-// written at all. Sets `created` when the open made a new, empty file.
-int OpenForWriting(const char* path, bool& created) {
-    created = false;
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        created = true;
-        return fd;
-    }
-    if (errno != EEXIST) return -1;
-    return ::open(path, O_WRONLY | O_CLOEXEC);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    errno = ELOOP;
+    return false;
 }
 
 // Makes a new file beside `path` under a name no file has, with the
 // permissions a new file gets (0666 less the umask). Returns its descriptor,
-// or -1 with `name` empty.
-int CreateTemporary(const char* path, std::string& name) {
+// or -1 with errno.
+int CreateTemporary(const std::string& path, std::string& name) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; attempt++) {
         timespec now{};
@@ -65,7 +58,7 @@ int CreateTemporary(const char* path, std::string& name) {
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, ".%x-%x-%lx", static_cast<unsigned>(::getpid()),
                       counter++, static_cast<unsigned long>(now.tv_nsec));
-        name = std::string(path) + suffix;
+        name = path + suffix;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
@@ -76,23 +69,69 @@ int CreateTemporary(const char* path, std::string& name) {
 
 // Writes the contents into a new temporary file beside `path` and renames it
 // over `path`; `mode`, when given, becomes the new file's permissions.
-// Returns 1 on success, 0 on a failed write (nothing changed), -1 when no
-// temporary file can be made there.
-int ReplaceThroughTemporary(const char* path, const mode_t* mode, const char* data, size_t size) {
+Outcome ReplaceThroughTemporary(const std::string& path, const mode_t* mode, const char* data,
+                                size_t size) {
     std::string temporary;
     const int fd = CreateTemporary(path, temporary);
-    if (fd < 0) return -1;
+    if (fd < 0) return IsPermissionError(errno) ? Outcome::NoPermission : Outcome::Failed;
     if (mode) ::fchmod(fd, *mode & 07777);
-    if (!WriteSyncClose(fd, data, size) || ::rename(temporary.c_str(), path) != 0) {
+    const bool synced = WriteAll(fd, data, size) && SyncToDisk(fd);
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        KeepErrno keep;
         ::unlink(temporary.c_str());
-        return 0;
+        return Outcome::Failed;
     }
-    const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    // The file has its new contents whatever this says; a failure only
+    // means the new name may not survive a crash of the machine.
+    SyncDirectoryOf(path);
+    return Outcome::Replaced;
+}
+
+// Rewrites the regular file open as `fd` (of `oldSize` bytes) with the new
+// contents; on any failure its old contents are written back.
+bool RewriteOpenFile(int fd, off_t oldSize, const char* data, size_t size) {
+    std::vector<char> old;
+    if (oldSize > LargestInPlaceRewrite) {
+        errno = EFBIG;
+        return false;
     }
-    return 1;
+    if (!ReadBytesAt(fd, 0, static_cast<size_t>(oldSize), old)) return false;
+    if (WriteAllAt(fd, data, size, 0) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+        SyncToDisk(fd))
+        return true;
+    KeepErrno keep;
+    if (WriteAllAt(fd, old.data(), old.size(), 0)) ::ftruncate(fd, oldSize);
+    SyncToDisk(fd);
+    return false;
+}
+
+bool RewriteInPlace(const std::string& path, const struct stat& named, const char* data,
+                    size_t size) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool rewritten = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_ino == named.st_ino &&
+        info.st_dev == named.st_dev)
+        rewritten = RewriteOpenFile(fd, info.st_size, data, size);
+    KeepErrno keep;
+    ::close(fd);
+    return rewritten;
+}
+
+// Whether the regular file `path` (as `named` describes it) may be written:
+// a read-only file is not replaced, though its folder would allow it.
+bool IsWritable(const std::string& path, const struct stat& named) {
+    // Not blocking: should a pipe take the file's place meanwhile, the open
+    // fails at once instead of waiting for a reader.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      info.st_ino == named.st_ino && info.st_dev == named.st_dev;
+    ::close(fd);
+    return same;
 }
 
 } // namespace
@@ -103,44 +142,20 @@ bool ReplaceFileContents(const char* path, const char* data, size_t size) {
     // empty file, and a storage that tells changes by their time stamps (the
     // web page's, to the millisecond) could miss the replacement made within
     // the same millisecond and keep the empty file.
-    struct stat existing {};
-    if (::lstat(path, &existing) != 0) {
+    std::string target;
+    if (!FollowLinks(path, target)) return false;
+    struct stat named {};
+    if (::lstat(target.c_str(), &named) != 0) {
         if (errno != ENOENT) return false;
-        return ReplaceThroughTemporary(path, nullptr, data, size) == 1;
+        return ReplaceThroughTemporary(target, nullptr, data, size) == Outcome::Replaced;
     }
-
-    bool created = false;
-    const int probe = OpenForWriting(path, created);
-    if (probe < 0) return false;
-    struct stat info {};
-    const bool known = ::fstat(probe, &info) == 0;
-    ::close(probe);
-    const bool isLink = S_ISLNK(existing.st_mode);
-
-    // A link is written through, so that it keeps pointing where it did.
-    int result = -1;
-    if (known && S_ISREG(info.st_mode) && !isLink)
-        result = ReplaceThroughTemporary(path, &info.st_mode, data, size);
-    if (result == -1) {
-        const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-        result = fd >= 0 && WriteSyncClose(fd, data, size) ? 1 : 0;
+    // A folder, a pipe or a device is never written (a pipe would block).
+    if (!S_ISREG(named.st_mode)) {
+        errno = EEXIST;
+        return false;
     }
-    if (result != 1 && created) ::unlink(path);
-    return result == 1;
-}
-
-bool AppendRecord(FILE* file, const char* data, size_t size) {
-    if (std::fflush(file) != 0) return false;
-    const int fd = ::fileno(file);
-    // Another program may append to the same file: the lock keeps the two
-    // records apart, and the size before tells what to cut off on failure.
-    const bool locked = ::flock(fd, LOCK_EX) == 0;
-    struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-    bool ok = WriteAll(fd, data, size) && SyncToDisk(fd);
-    if (!ok && sized) {
-        if (::ftruncate(fd, before.st_size) == 0) SyncToDisk(fd);
-    }
-    if (locked) ::flock(fd, LOCK_UN);
-    return ok;
+    if (!IsWritable(target, named)) return false;
+    const Outcome outcome = ReplaceThroughTemporary(target, &named.st_mode, data, size);
+    if (outcome == Outcome::NoPermission) return RewriteInPlace(target, named, data, size);
+    return outcome == Outcome::Replaced;
 }

@@ -1,18 +1,15 @@
-// Writing files so that a failure loses nothing that was there before: a
-// replaced file is swapped in whole, and an appended record lands whole.
+// Replacing a file so that a failure loses nothing that was there before:
+// the new contents are swapped in whole.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 
 // Replaces the contents of `path` with `size` bytes. The new contents go to
-// a temporary file beside it, are synced and renamed over the old file; only
-// where no temporary file can be made there is the file rewritten in place.
-// Returns false, with the old file intact, when `path` cannot be opened for
-// writing or any write, sync or close fails.
+// a temporary file beside the file, are synced and renamed over it. A link
+// is followed to the file it leads to, which is replaced the same way beside
+// itself, so the link stays a link. Only when no temporary file can be made
+// there for lack of permission is the file rewritten in place, and a failed
+// rewrite puts the old contents back.
+// Returns false, with the old file intact, when the file cannot be written,
+// is not a regular file, or any write, sync or rename fails.
 bool ReplaceFileContents(const char* path, const char* data, size_t size);
-
-// Appends `size` bytes to the end of `file` with one write under an exclusive
-// lock, then syncs them to the disk. A failed append is cut back off, so the
-// file never keeps part of a record. Returns whether the whole record landed.
-bool AppendRecord(FILE* file, const char* data, size_t size);

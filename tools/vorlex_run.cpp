@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "driver.h"
+#include "file_io.h"
 #include "param_file.h"
 #include "report.h"
 #include "run_chart.h"
@@ -28,6 +29,7 @@ namespace {
 
 volatile std::sig_atomic_t StopRequested = 0;
 long RunsFinished = 0;
+double AveragesOfFinishedRuns = 0;
 bool ReportFailed = false;
 std::string ExportError; // why a chart or the numbers could not be written
 
@@ -36,6 +38,7 @@ void RequestStop(int) {
 }
 
 void ReportFinishedRun() {
+    AveragesOfFinishedRuns += SimState.Run.TotalAverages;
     if (!WriteResults()) {
         ReportFailed = true;
         return;
@@ -50,13 +53,21 @@ void StartUp(int16_t cellWidthCode) {
     ReportHook = ReportFinishedRun;
 }
 
+// The averages a run makes: it ends with the first batch that reaches
+// MaxReplications, so it makes whole batches.
+double AveragesPerRun() {
+    const int64_t batch = SimState.Params.RefreshDelay;
+    const int64_t batches = (SimState.Params.MaxReplications + batch - 1) / batch;
+    return static_cast<double>(batches * batch);
+}
+
 // A one-line progress bar on a terminal: averages done of the total, the
 // rate and the time left.
 class Progress {
   public:
     explicit Progress(long runs)
         : enabled_(::isatty(STDERR_FILENO) == 1),
-          total_(static_cast<double>(runs) * SimState.Params.MaxReplications), start_(Clock::now()),
+          total_(static_cast<double>(runs) * AveragesPerRun()), start_(Clock::now()),
           last_(start_) {}
 
     void Update() {
@@ -64,8 +75,7 @@ class Progress {
         const auto now = Clock::now();
         if (now - last_ < std::chrono::milliseconds(200)) return;
         last_ = now;
-        const double done = static_cast<double>(RunsFinished) * SimState.Params.MaxReplications +
-                            SimState.Run.TotalAverages;
+        const double done = AveragesOfFinishedRuns + SimState.Run.TotalAverages;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double rate = seconds > 0 ? done / seconds : 0;
         const double fraction = total_ > 0 ? std::min(done / total_, 1.0) : 1.0;
@@ -112,7 +122,7 @@ int main(int argc, char** argv) {
     ReadParamFile();
     if (!OpenResultsFile()) {
         std::fprintf(stderr, "vorlex-run: cannot open %s for appending: %s\n", ResultsFileName,
-                     std::strerror(errno));
+                     ResultsFailureText());
         return 1;
     }
     StartUp(options.CellWidthCode);
@@ -123,6 +133,9 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    // A write that a signal interrupts is given up once a stop is requested.
+    WriteStopHook = [] { return StopRequested != 0; };
 
     Progress progress(options.Runs);
     while (RunsFinished < options.Runs && !ReportFailed && ExportError.empty() && !StopRequested) {
@@ -132,7 +145,8 @@ int main(int argc, char** argv) {
     progress.Finish();
 
     if (ReportFailed) {
-        std::fprintf(stderr, "vorlex-run: could not write the report to %s\n", ResultsFileName);
+        std::fprintf(stderr, "vorlex-run: could not write the report to %s: %s\n", ResultsFileName,
+                     ResultsFailureText());
         return 1;
     }
     if (!ExportError.empty()) {

@@ -215,7 +215,9 @@ AppendResult AppendLocked(int fd, const char* path, const char* data, size_t siz
 } // namespace
 
 std::string JournalPathFor(const char* path) {
-    return std::string(path) + "-journal";
+    std::string target;
+    if (!FollowLinks(path, target)) target = path;
+    return target + "-journal";
 }
 
 AppendResult AppendRecord(FILE* file, const char* path, const char* data, size_t size) {

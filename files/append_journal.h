@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
-// The journal that goes with the file `path`.
+// The journal that goes with the file `path`: beside the file a link leads
+// to, so that copies of the program that reach one file through different
+// links share its journal.
 std::string JournalPathFor(const char* path);
 
 enum class AppendResult {

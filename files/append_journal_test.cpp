@@ -157,6 +157,24 @@ TEST_F(JournalFile, TheNextStartCutsTheTornPartToo) {
     EXPECT_FALSE(fs::exists(Journal));
 }
 
+// Copies that reach the file through a link from elsewhere use the journal
+// beside the file itself, and so roll back each other's torn appends.
+TEST_F(JournalFile, ALinkedFileSharesItsJournal) {
+    const std::string first = AReport(4), second = AReport(1), third = AReport(2);
+    LeaveTornAppend(first, second, 500);
+    fs::create_directory("elsewhere");
+    fs::create_symlink("../vorlex.sav", "elsewhere/vorlex.sav");
+    EXPECT_EQ(JournalPathFor("elsewhere/vorlex.sav"), "elsewhere/../vorlex.sav-journal");
+    FILE* linked = std::fopen("elsewhere/vorlex.sav", "a+");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(AppendRecord(linked, "elsewhere/vorlex.sav", third.data(), third.size()),
+              AppendResult::Appended);
+    std::fclose(linked);
+    EXPECT_EQ(ReadFileBytes(ResultsFileName), first + third);
+    EXPECT_FALSE(fs::exists(Journal));
+    EXPECT_FALSE(fs::exists("elsewhere/vorlex.sav-journal"));
+}
+
 // Text of the user's, and reports edited by hand, are never cut: with no
 // journal, or with one that the file no longer matches.
 TEST_F(JournalFile, EveryByteThatIsNotATornAppendIsKept) {

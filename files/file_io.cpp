@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 StopRequest WriteStopHook = nullptr;
@@ -13,6 +14,13 @@ namespace {
 // program has been told to stop.
 bool RetryAfter(ssize_t result) {
     return result < 0 && errno == EINTR && !(WriteStopHook && WriteStopHook());
+}
+
+// Where the link `link` leads to when it reads `target`.
+std::string LinkTarget(const std::string& link, const std::string& target) {
+    if (!target.empty() && target[0] == '/') return target;
+    const size_t slash = link.rfind('/');
+    return slash == std::string::npos ? target : link.substr(0, slash + 1) + target;
 }
 
 } // namespace
@@ -55,6 +63,20 @@ bool ReadBytesAt(int fd, uint64_t offset, size_t size, std::vector<char>& bytes)
 
 bool SyncToDisk(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+bool FollowLinks(const char* path, std::string& target) {
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        std::vector<char> text(static_cast<size_t>(info.st_size) + 4096);
+        const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+        if (n < 0 || static_cast<size_t>(n) >= text.size()) return false;
+        target = LinkTarget(target, std::string(text.data(), static_cast<size_t>(n)));
+    }
+    errno = ELOOP;
+    return false;
 }
 
 std::string DirectoryOf(const std::string& path) {

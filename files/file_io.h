@@ -28,6 +28,10 @@ bool ReadBytesAt(int fd, uint64_t offset, size_t size, std::vector<char>& bytes)
 // character devices) refuse to sync; there is nothing to sync there.
 bool SyncToDisk(int fd);
 
+// Follows links from `path` to the name that is not one (it may name
+// nothing yet). False with errno for a loop or an unreadable link.
+bool FollowLinks(const char* path, std::string& target);
+
 // The directory part of `path`, with its slash ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
 

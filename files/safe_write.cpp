@@ -24,29 +24,6 @@ bool IsPermissionError(int error) {
     return error == EACCES || error == EPERM;
 }
 
-// Where the link `link` leads to when it reads `target`.
-std::string Beside(const std::string& link, const std::string& target) {
-    if (!target.empty() && target[0] == '/') return target;
-    const size_t slash = link.rfind('/');
-    return slash == std::string::npos ? target : link.substr(0, slash + 1) + target;
-}
-
-// Follows links from `path` to the name that is not one (it may name
-// nothing yet). False with errno for a loop or an unreadable link.
-bool FollowLinks(const char* path, std::string& target) {
-    target = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-        std::vector<char> text(static_cast<size_t>(info.st_size) + 4096);
-        const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
-        if (n < 0 || static_cast<size_t>(n) >= text.size()) return false;
-        target = Beside(target, std::string(text.data(), static_cast<size_t>(n)));
-    }
-    errno = ELOOP;
-    return false;
-}
-
 // Makes a new file beside `path` under a name no file has, with the
 // permissions a new file gets (0666 less the umask). Returns its descriptor,
 // or -1 with errno.

@@ -12,6 +12,22 @@ check() { # description, then a command that must succeed
     if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
 }
 status() { "$@" >/dev/null 2>&1; echo $?; }
+# Waits until the process has its handlers of SIGHUP, SIGINT and SIGTERM.
+wait_for_handlers() {
+  while kill -0 "$1" 2>/dev/null; do
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status")
+    (( (0x$mask & 0x4003) == 0x4003 )) && return 0
+    sleep 0.01
+  done
+  return 1
+}
+# Waits until the file holds the text, while the process $3 lives.
+wait_for_text() {
+  until grep -q "$2" "$1" 2>/dev/null; do
+    kill -0 "$3" 2>/dev/null || return 1
+    sleep 0.01
+  done
+}
 
 check "--help exits 0" test "$(status "$run" --help)" = 0
 check "unknown option exits 2" test "$(status "$run" --bogus)" = 2
@@ -36,19 +52,49 @@ check "unopenable results file exits 1" test "$(status "$run")" = 1
 check "and says so" sh -c "'$run' 2>&1 | grep -q 'cannot open vorlex.sav'"
 rmdir vorlex.sav
 
-# A full disk: status 1, nothing appended.
+# Not a regular file: a device, or a pipe that would block the open and every
+# write, is an error with a message.
 ln -s /dev/full vorlex.sav
-check "full disk exits 1" test "$(status "$run")" = 1
+check "a device as results file exits 1" test "$(status "$run")" = 1
+check "and says why" sh -c "'$run' 2>&1 | grep -q 'cannot open vorlex.sav for appending: not a regular file'"
+rm vorlex.sav && mkfifo vorlex.sav
+check "a pipe as results file exits 1 at once" test "$(status timeout 60 "$run")" = 1
 rm vorlex.sav
+# A pipe as parameter file counts as none and blocks nothing.
+rm -f vorlex.par && mkfifo vorlex.par && mkdir vorlex.sav
+check "a pipe as parameter file blocks nothing" test "$(status timeout 60 "$run")" = 1
+rm vorlex.par && rmdir vorlex.sav
 
-# Ctrl-C ends the run without a partial report.
+# A report that cannot be written says why, in the system's words; nothing
+# of it stays.
+printf '2\r\n5\r\n100\r\n1000\r\n17\r\n' > vorlex.par
+message=$( (trap '' XFSZ; ulimit -f 1; "$run" --cells 20) 2>&1 >/dev/null); code=$?
+check "a file size limit exits 1" test "$code" = 1
+check "and says why" test "$message" = "vorlex-run: could not write the report to vorlex.sav: File too large"
+check "and leaves nothing" test ! -s vorlex.sav
+rm -f vorlex.sav
+
+# Ctrl-C, SIGTERM and SIGHUP end the run without a partial report.
 printf '1\r\n100\r\n10000\r\n2000000000\r\n3\r\n' > vorlex.par
-"$run" & pid=$!
-sleep 0.5
-kill -INT "$pid"
-wait "$pid"; code=$?
-check "interrupt exits 130" test "$code" = 130
-check "no partial report" test ! -s vorlex.sav
+for signal in INT TERM HUP; do
+  "$run" & pid=$!
+  wait_for_handlers "$pid"
+  kill -"$signal" "$pid"
+  wait "$pid"; code=$?
+  check "SIG$signal exits 130" test "$code" = 130
+  check "and leaves no partial report" test ! -s vorlex.sav
+done
+
+# The progress bar counts the averages really made: a run ends with the first
+# batch of 10000 that reaches 1000, so 100000 runs make 1000000000 averages.
+printf '1\r\n100\r\n10000\r\n1000\r\n3\r\n' > vorlex.par
+script -qfec "echo \$\$ > pid; exec '$run' --runs 100000" /dev/null </dev/null >progress 2>&1 &
+shell=$!
+wait_for_text progress ' averages' "$shell"
+kill -INT "$(cat pid)"
+wait "$shell"
+check "progress counts whole batches" grep -q '/1000000000 averages' progress
+rm -f vorlex.sav
 
 # Permission cases, as an unprivileged user (root ignores permission bits):
 # a read-only results file and a read-only directory both give status 1 and
@@ -63,5 +109,5 @@ rm -f ro/vorlex.sav && chmod 555 ro
 check "read-only directory exits 1" test "$(cd ro && status $as_user "$run")" = 1
 chmod 755 ro
 
-echo "$((16 - failures)) passed, $failures failed"
+echo "$((30 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -30,7 +31,6 @@
 #include "report.h"
 #include "sim_state.h"
 #include "startup.h"
-#include "torn_report.h"
 
 namespace {
 
@@ -139,6 +139,33 @@ void CheckParameters() {
     REQUIRE(InRange(p.MaxReplications, ParamRanges.MaxReplications));
 }
 
+// Whether `text` is one whole report: a header, a cell table of k rows and
+// two bar charts of k rows each, ending with its line end.
+bool IsWholeReport(std::string_view text) {
+    const std::string_view table = "\r\nRow  CutVal    AvgFract    CumFract    ObsFract\r\n";
+    const std::string_view averages = "\r\n\r\nAverages Histogram...\r\n";
+    const std::string_view cumulative = "\r\n\r\nCumulative Histogram...\r\n";
+    const auto skipLines = [&](size_t pos, size_t count) {
+        for (; count > 0 && pos != std::string_view::npos; --count) {
+            const size_t end = text.find("\r\n", pos);
+            pos = end == std::string_view::npos ? end : end + 2;
+        }
+        return pos;
+    };
+    size_t pos = text.find(table);
+    if (pos == std::string_view::npos) return false;
+    pos += table.size();
+    const size_t chart = text.find(averages, pos);
+    if (chart == std::string_view::npos) return false;
+    size_t rows = 0;
+    for (size_t at = pos; at < chart; at = text.find("\r\n", at) + 2) ++rows;
+    if (rows != 10 && rows != 20 && rows != 40) return false;
+    pos = skipLines(chart + averages.size(), rows);
+    if (pos == std::string_view::npos || text.substr(pos, cumulative.size()) != cumulative)
+        return false;
+    return skipLines(pos + cumulative.size(), rows) == text.size();
+}
+
 void CheckResultsFile() {
     std::ifstream in(ResultsFileName, std::ios::binary);
     std::ostringstream bytes;
@@ -149,7 +176,7 @@ void CheckResultsFile() {
     for (size_t at = 0; at < text.size();) {
         size_t next = text.find(start, at + 1);
         if (next == std::string::npos) next = text.size();
-        REQUIRE(LengthWithoutTornReport(text.data() + at, next - at) == next - at);
+        REQUIRE(IsWholeReport(std::string_view(text).substr(at, next - at)));
         at = next;
     }
 }

@@ -1,5 +1,7 @@
 // The single-line edit control: typing, caret keys, Shift-selection, the
-// clipboard, mouse positioning, and the WM_GETTEXT limit.
+// clipboard, mouse positioning, the WM_GETTEXT limit, and the fields a
+// backend is told of.
+#include "backend/backend.h"
 #include "demo_program.h"
 #include "test_util.h"
 
@@ -125,5 +127,32 @@ TEST(Edit, MousePlacesTheCaretAndShiftClickSelects) {
         Do(TypeText("0")),
         Check([] { EXPECT_EQ(Text(), "9805"); }),
     });
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+// What the web page learns of the edit fields: the one of the open dialog,
+// where it lies in the dialog's surface (EDITTEXT 207 at 99, 34 and 21 x 12
+// dialog units of a 6 x 13 font: 149, 55 and 32 x 20 pixels), none in the
+// main window, and none once the field is hidden.
+TEST(Edit, ABackendIsToldWhereTheShownEditFieldsAre) {
+    HeadlessResult r = RunDemo({Check([] {
+        platform::WindowView dialog, edit, main;
+        ASSERT_TRUE(platform::ViewWindow(FindWindowByCaption("Entry"), &dialog));
+        ASSERT_TRUE(platform::ViewWindow(Edit(), &edit));
+        ASSERT_TRUE(platform::ViewWindow(Demo.mainWindow, &main));
+        EXPECT_EQ(edit.native, dialog.native);
+        std::vector<platform::PixelRect> fields = platform::EditFieldRects(dialog.native);
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_EQ(fields[0].left, 149);
+        EXPECT_EQ(fields[0].top, 55);
+        EXPECT_EQ(fields[0].right, 181);
+        EXPECT_EQ(fields[0].bottom, 75);
+        EXPECT_EQ(fields[0].left, edit.client.left);
+        EXPECT_EQ(fields[0].bottom, edit.client.bottom);
+        EXPECT_TRUE(platform::EditFieldRects(main.native).empty());
+        ShowWindow(Edit(), SW_HIDE);
+        EXPECT_TRUE(platform::EditFieldRects(dialog.native).empty());
+        ShowWindow(Edit(), SW_SHOW);
+    })});
     EXPECT_TRUE(r.ok()) << r.failure;
 }

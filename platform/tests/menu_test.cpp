@@ -1,8 +1,10 @@
 // The menu bar by mouse and keyboard: commands, check marks, the inactive and
-// grayed items, the menu's own loop (no idle step, paint still dispatched).
+// grayed items, the menu's own loop (no idle step, paint still dispatched),
+// and a window without the menu module's bar.
 #include "backend/backend.h"
 #include "demo_program.h"
 #include "test_util.h"
+#include "user/user.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +128,30 @@ TEST(Menu, SlidingAcrossTitlesSwitchesThePopUp) {
     });
     EXPECT_TRUE(r.ok()) << r.failure;
     EXPECT_TRUE(DemoLogged("command 112"));
+}
+
+// The menu module lends windows their menu bar; a window made while none is
+// lent (its table emptied) has no bar, and the keys that open a menu do
+// nothing, where the same class has its bar once the module lends it again.
+TEST(Menu, WithoutTheMenuModulesBarAWindowHasNoMenuBar) {
+    Session session;
+    const platform::MenuBarHandlers lent = platform::TheUserTables().menuBar;
+    platform::TheUserTables().menuBar = {};
+    HWND bare = MakeTestWindow(300, 200, "DemoMenu");
+    EXPECT_EQ(GetMenu(bare), 0);
+    EXPECT_EQ(MenuBarHeight(bare), 0);
+    RECT client;
+    GetClientRect(bare, &client);
+    EXPECT_EQ(client.bottom, 200);
+    Inject(Key(VK_F10));
+    Inject(Key(VK_MENU));
+    Drain();
+    EXPECT_FALSE(IsMenuOpen());
+    EXPECT_TRUE(IsWindow(bare));
+
+    platform::TheUserTables().menuBar = lent;
+    HWND withBar =
+        CreateWindow("TestMenuClass", "Bar", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1, nullptr);
+    EXPECT_NE(GetMenu(withBar), 0);
+    EXPECT_GT(MenuBarHeight(withBar), 0);
 }

@@ -39,17 +39,18 @@ PEAK = 6           # row of the curve's top
 CURVE_LEFT, CURVE_RIGHT = 3, SIZE - 4   # columns where the curve starts and ends
 
 
+CENTRE = PLOT_LEFT + BAR_WIDTH * len(BAR_COLOURS) / 2 - 0.5   # the curve's middle column
+SPREAD = 4.6                                                  # its standard deviation, in columns
+
+
 def bell(x):
     """Height above the base line of the bell curve at column x."""
-    centre = PLOT_LEFT + BAR_WIDTH * len(BAR_COLOURS) / 2 - 0.5
-    spread = 4.6
-    return (BASE - PEAK) * math.exp(-((x - centre) / spread) ** 2 / 2)
+    return (BASE - PEAK) * math.exp(-((x - CENTRE) / SPREAD) ** 2 / 2)
 
 
 def bell_slope(x):
-    centre = PLOT_LEFT + BAR_WIDTH * len(BAR_COLOURS) / 2 - 0.5
-    spread = 4.6
-    return -bell(x) * (x - centre) / spread ** 2
+    """How fast the curve's height changes at column x."""
+    return -bell(x) * (x - CENTRE) / SPREAD ** 2
 
 
 def bars():

@@ -21,5 +21,6 @@ cmake --build build --target vorlex-run --parallel "$jobs"
 [[ -f build-web/CMakeCache.txt ]] || emcmake cmake -S web -B build-web -G Ninja >/dev/null
 cmake --build build-web --parallel "$jobs"
 
-(cd web && npm ci --no-audit --no-fund --loglevel=error)
-node --test web/tests/page.test.mjs web/tests/reports.test.mjs
+cd web
+npm ci --no-audit --no-fund --loglevel=error
+npm test --silent

@@ -304,16 +304,26 @@ var VorlexFiles = (function () {
 
   // Whether a waiting tab may take `lease`: none, left by this tab's
   // predecessor, or not renewed for a whole lease time of this tab's own
-  // watching.
+  // watching. A holder that has been quiet for half of it is asked to
+  // renew at once, as is every new holder.
   function mayTake(lease) {
     if (!lease || lease.owner === predecessor) return true;
     var now = performance.now();
     if (!seen || seen.owner !== lease.owner || seen.beat !== lease.beat) {
-      seen = { owner: lease.owner, beat: lease.beat, since: now };
-      if (channel) channel.postMessage({ kind: 'anyone', from: me });
+      var newHolder = !seen || seen.owner !== lease.owner;
+      seen = { owner: lease.owner, beat: lease.beat, since: now, asked: newHolder };
+      if (newHolder) askHolder();
       return false;
     }
+    if (!seen.asked && now - seen.since >= LEASE_MS / 2) {
+      seen.asked = true;
+      askHolder();
+    }
     return now - seen.since >= LEASE_MS;
+  }
+
+  function askHolder() {
+    if (channel) channel.postMessage({ kind: 'anyone', from: me });
   }
 
   // One attempt to take the lease; `done(entries, stored)` when taken (the

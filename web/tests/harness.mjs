@@ -15,6 +15,10 @@ export const siteDir = join(buildDir, 'site');
 
 export const MAIN_CAPTION = 'Central-Limit-Theorem Simulator';
 
+// A name the browser maps to the tests' server: the page served from it
+// over plain HTTP is not a secure context, as on a school's own server.
+export const NAMED_HOST = 'school.example';
+
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   for (const name of ['chromium', 'chromium-browser']) {
@@ -41,10 +45,13 @@ export async function startBrowser() {
       '--disable-sync',
       // Containers often give /dev/shm too little room for the browser.
       '--disable-dev-shm-usage',
+      `--host-resolver-rules=MAP ${NAMED_HOST} 127.0.0.1`,
     ],
   });
+  const namedUrl = site.url.replace('127.0.0.1', NAMED_HOST);
   return {
     url: site.url,
+    namedUrl,
     browser,
     // A fresh profile: its own storage, downloads and clipboard allowed.
     async newContext(options = {}) {
@@ -234,6 +241,18 @@ export async function chooseItem(page, menu, item, { tap = false } = {}) {
   const point = onPage(img, box.left + 30, (r.top + r.bottom) >> 1);
   if (tap) await page.touchscreen.tap(point.x, point.y);
   else await page.mouse.click(point.x, point.y);
+}
+
+// The page's message line, once it matches `pattern`.
+export async function waitForMessage(page, pattern) {
+  await page.waitForFunction((source) => new RegExp(source).test(
+    document.getElementById('message').textContent), pattern.source);
+  return page.evaluate(() => document.getElementById('message').textContent);
+}
+
+// The captions of the program's windows now shown.
+export function windowCaptions(page) {
+  return page.evaluate(() => [...document.querySelectorAll('.vx-window')].map((w) => w.dataset.caption));
 }
 
 export async function waitForDialog(page, caption) {

@@ -39,7 +39,6 @@ async function measure(page, what) {
   const elapsed = (Date.now() - start) / 1000;
   const reports = splitReports(await download(page, 'vorlex.sav'));
   const report = reports[reports.length - 1];
-  await page.click('.vx-window[data-caption="Results Saved..."] .vx-caption');
   await page.keyboard.press('Enter');
   await waitForDialogClosed(page, 'Results Saved...');
 

@@ -2,11 +2,13 @@
 // keyboard and finger, an entry dialog typed into, parameters that survive a
 // reload, a report to download, and one tab at a time.
 import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
   MAIN_CAPTION, chooseItem, copyEditText, countColors, download, enterValue, frameSelector,
-  grab, isChecked, menuBar, menuKeys, openMenu, openProgram, pixel, splitReports, startBrowser,
-  waitForChart, waitForDialog, waitForDialogClosed, waitForPixels,
+  grab, isChecked, menuBar, menuKeys, openMenu, openProgram, pixel, repoRoot, splitReports,
+  startBrowser, waitForChart, waitForDialog, waitForDialogClosed, waitForMessage, waitForPixels,
 } from './harness.mjs';
 import { paramFile, runDesktop } from './desktop.mjs';
 
@@ -194,13 +196,20 @@ test('a repaint under an entry dialog that ends a run opens the report notice on
   await context.close();
 });
 
-test('a second tab says the program runs elsewhere, and takes over when the first one exits', async () => {
+test('a second tab says the program runs elsewhere, offers the stored files, and takes over when the first one exits', async () => {
   const context = await session.newContext();
   const first = await openProgram(context, session.url);
+  await menuKeys(first, 'F', 'W');
+  await waitForDialog(first, 'Results Saved...');
+  await first.keyboard.press('Enter');
+  await waitForDialogClosed(first, 'Results Saved...');
+
   const second = await context.newPage();
   await second.goto(session.url);
-  await second.waitForFunction(() => /already open in another tab/.test(document.body.innerText));
+  await waitForMessage(second, /already open in another tab/);
   assert.equal(await second.locator('.vx-window').count(), 0);
+  assert.equal(splitReports(await download(second, 'vorlex.sav')).length, 1);
+  assert.equal(await download(second, 'vorlex.par'), null);
 
   await first.bringToFront();
   await menuKeys(first, 'F', 'X');
@@ -208,4 +217,77 @@ test('a second tab says the program runs elsewhere, and takes over when the firs
   assert.equal(await first.locator('.vx-window').count(), 0);
   await waitForChart(second);
   await context.close();
+});
+
+test('a fresh profile has no files to download until the program writes them, and the word about it goes once one is saved', async () => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+  assert.equal(await download(page, 'vorlex.sav'), null);
+  assert.equal(await download(page, 'vorlex.par'), null);
+  assert.equal(await waitForMessage(page, /./), 'vorlex.par has not been written yet.');
+
+  await menuKeys(page, 'F', 'S');
+  await waitForDialog(page, 'Parameters Saved...');
+  assert.equal(await page.isVisible('#message'), false);
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, 'Parameters Saved...');
+  assert.match((await download(page, 'vorlex.par')).toString('latin1'), /\(shape=4\)$/);
+  await context.close();
+});
+
+test('after a file is downloaded the keyboard is the program\'s again: Enter closes the open notice and Tab stays in the program', async () => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+  let downloads = 0;
+  page.on('download', () => downloads++);
+  await menuKeys(page, 'F', 'W');
+  await waitForDialog(page, 'Results Saved...');
+  assert.equal(splitReports(await download(page, 'vorlex.sav')).length, 1);
+
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, 'Results Saved...');
+  // The program answers keys in order: a dialog opened by the keys after
+  // Tab shows that both reached it.
+  await page.keyboard.press('Tab');
+  const focused = () => page.evaluate(() => document.activeElement.tagName + '.' + document.activeElement.className);
+  assert.equal(await focused(), 'BODY.');
+  await menuKeys(page, 'O', 'I');
+  await waitForDialog(page, 'Set Initial Seed...');
+  await page.keyboard.press('Escape');
+  await waitForDialogClosed(page, 'Set Initial Seed...');
+  assert.equal(downloads, 1);
+  await context.close();
+});
+
+test('the page shows the program\'s icon, says where the files live, and asks the browser to keep them', async () => {
+  const context = await session.newContext();
+  const failed = [];
+  const page = await context.newPage();
+  page.on('response', (r) => { if (r.status() >= 400) failed.push(r.url()); });
+  page.on('requestfailed', (r) => failed.push(r.url()));
+  await page.addInitScript(() => {
+    window.persistAsked = 0;
+    navigator.storage.persist = () => { window.persistAsked++; return Promise.resolve(false); };
+  });
+  await page.goto(session.url);
+  await waitForChart(page);
+  const icon = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="icon"]');
+    const response = await fetch(link.href);
+    return { status: response.status, bytes: [...new Uint8Array(await response.arrayBuffer())] };
+  });
+  assert.equal(icon.status, 200);
+  assert.deepEqual(Buffer.from(icon.bytes), readFileSync(join(repoRoot, 'ui', 'vorlex.ico')));
+  assert.deepEqual(failed, []);
+  assert.equal(await page.evaluate(() => window.persistAsked), 1);
+  assert.match(await page.innerText('#storage-note'),
+    /kept in this browser only: download them with these links.*may delete them/s);
+  await context.close();
+});
+
+test('npm test runs the browser tests that exist', () => {
+  const pkg = JSON.parse(readFileSync(join(repoRoot, 'web', 'package.json'), 'utf8'));
+  const named = pkg.scripts.test.split(/\s+/).filter((word) => word.endsWith('.mjs'));
+  const present = readdirSync(join(repoRoot, 'web', 'tests')).filter((f) => f.endsWith('.test.mjs'));
+  assert.deepEqual(named.map((f) => f.replace('tests/', '')).sort(), present.sort());
 });

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  chooseItem, download, frameSelector, enterValue, menuKeys, openMenu, openProgram,
+  chooseItem, download, enterValue, menuKeys, openMenu, openProgram,
   splitReports, startBrowser, timeless, waitForDialog, waitForDialogClosed,
 } from './harness.mjs';
 import { paramFile, runDesktop, runWasm } from './desktop.mjs';
@@ -111,8 +111,7 @@ test('the page\'s end-of-run reports are the desktop runner\'s for shapes 1 to 3
       t.diagnostic(`normal shape in the page: ${d.differ} of ${d.lines} report lines differ`);
     }
     if (shape < 4) {
-      // Back from the file link to the notice, which the key closes.
-      await page.click(`${frameSelector('Results Saved...')} .vx-caption`);
+      // The file links give the keyboard back to the notice.
       await page.keyboard.press('Enter');
       await chooseShapeAndSave(page, shape + 1);
     }

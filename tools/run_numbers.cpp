@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -98,8 +99,17 @@ std::string LocalTimeText(int64_t reading) {
 std::string ExactReal(double value) {
     if (!std::isfinite(value)) return "null";
     char text[32];
+#ifdef __cpp_lib_to_chars
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
+#else
+    // A C++ library without to_chars for doubles (the web build's): the
+    // fewest significant digits that read back to the same bits.
+    for (int digits = 1;; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (digits >= 17 || std::strtod(text, nullptr) == value) return text;
+    }
+#endif
 }
 
 std::string RunNumbersJson(long run, const VariationStats& stats) {

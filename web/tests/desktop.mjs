@@ -18,24 +18,33 @@ export function paramFile({ shape, n, delay, max, seed }) {
 }
 
 // Runs `command` (an argument list) in a new folder holding `par` as
-// vorlex.par; returns the results file it leaves.
+// vorlex.par; returns the results file it leaves and what it printed.
 function runIn(command, par, args) {
   if (!existsSync(command[command.length - 1]))
     throw new Error(`${command[command.length - 1]} is not built`);
   const dir = mkdtempSync(join(tmpdir(), 'vorlex-'));
   try {
     writeFileSync(join(dir, 'vorlex.par'), par);
-    execFileSync(command[0], [...command.slice(1), ...args], { cwd: dir, stdio: 'pipe' });
-    return readFileSync(join(dir, 'vorlex.sav'));
+    const stdout = execFileSync(command[0], [...command.slice(1), ...args], { cwd: dir, stdio: 'pipe' });
+    return { sav: readFileSync(join(dir, 'vorlex.sav')), stdout: stdout.toString('latin1') };
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
 export function runDesktop(par, args = []) {
-  return runIn([desktopRun], par, args);
+  return runIn([desktopRun], par, args).sav;
 }
 
 export function runWasm(par, args = []) {
-  return runIn([process.execPath, wasmRun], par, args);
+  return runIn([process.execPath, wasmRun], par, args).sav;
+}
+
+// What the runners print, for options that print the run's numbers.
+export function desktopOutput(par, args) {
+  return runIn([desktopRun], par, args).stdout;
+}
+
+export function wasmOutput(par, args) {
+  return runIn([process.execPath, wasmRun], par, args).stdout;
 }

@@ -11,7 +11,7 @@ import {
   chooseItem, download, enterValue, menuKeys, openMenu, openProgram,
   splitReports, startBrowser, timeless, waitForDialog, waitForDialogClosed,
 } from './harness.mjs';
-import { paramFile, runDesktop, runWasm } from './desktop.mjs';
+import { desktopOutput, paramFile, runDesktop, runWasm, wasmOutput } from './desktop.mjs';
 
 // Lines that differ between two results files, report by report.
 function differingLines(a, b) {
@@ -36,6 +36,18 @@ test('the runner built for Node.js writes the desktop runner\'s reports for shap
     assert.equal(timeless(web.toString('latin1')), timeless(desktop.toString('latin1')),
       `shape ${shape}, ${cells} cells, N ${n}, refresh ${delay}, seed ${seed}`);
   }
+});
+
+test('the runner built for Node.js gives the desktop runner\'s numbers as JSON, every real to the bit', () => {
+  const par = paramFile({ shape: 2, n: 7, delay: 100, max: 5000, seed: 99 });
+  const args = ['--runs', '2', '--json'];
+  // Less the clock's readings, which differ between two runs.
+  const clock = ['DateTime', 'ClockReading', 'ElapsedSeconds', 'ElapsedHours'];
+  const parse = (text) => text.trim().split('\n').map((line) =>
+    Object.fromEntries(Object.entries(JSON.parse(line)).filter(([key]) => !clock.includes(key))));
+  const web = parse(wasmOutput(par, args));
+  assert.equal(web.length, 2);
+  assert.deepEqual(web, parse(desktopOutput(par, args)));
 });
 
 test('the runner built for Node.js and the desktop runner on the normal shape', (t) => {

@@ -8,7 +8,8 @@
 //   beforehand, and for the normal shape the log, sqrt, sin and cos calls
 //   alone, which bound it instead;
 // - the literal batch, one observation at a time;
-// - the program's batch, in its portable and its widest variant;
+// - the program's batch, in its portable, its 256-bit and its widest variant
+//   ("fast": 512-bit where the processor has AVX-512);
 // - the fractions and bars that end every batch, alone;
 // and then prints every figure in ns per observation with the ratios, and
 // the same job done by a typical numpy script (bench/numpy_batch.py).
@@ -125,8 +126,14 @@ void PortableBatch() {
     RunBatch();
 }
 
+void Avx2Batch() {
+    UseBatchKernel(BatchKernel::Avx2);
+    RunBatch();
+}
+
 void WidestBatchChosen() {
-    if (!UseBatchKernel(BatchKernel::Avx2)) UseBatchKernel(BatchKernel::Portable);
+    UseBatchKernel(BatchKernel::Avx512) || UseBatchKernel(BatchKernel::Avx2) ||
+        UseBatchKernel(BatchKernel::Portable);
 }
 
 // ns per observation of every benchmark, by name, filled in as they report.
@@ -182,6 +189,11 @@ void RegisterAll() {
                 StartRun(code, c);
                 Batches(s, PortableBatch);
             });
+            Register("avx2/" + at, observations, [code, c](benchmark::State& s) {
+                StartRun(code, c);
+                if (!UseBatchKernel(BatchKernel::Avx2)) return s.SkipWithError("no AVX2");
+                Batches(s, Avx2Batch);
+            });
             Register("fast/" + at, observations, [code, c](benchmark::State& s) {
                 StartRun(code, c);
                 WidestBatchChosen();
@@ -222,9 +234,9 @@ double Figure(const std::string& name) {
 void PrintTable(const std::map<std::string, double>& numpy) {
     std::printf("\nns per observation (ratios against the floor with the compare after every "
                 "square; for the normal shape against its math floor)\n");
-    std::printf("%-15s %7s %7s %7s %8s %8s %8s %7s %7s %8s\n", "", "floor", "floor8", "math",
-                "literal", "portable", "fast", "ratio", "target", "numpy");
-    const double targets[] = {1.25, 1.4, 1.6, 1.1};
+    std::printf("%-15s %7s %7s %7s %8s %8s %8s %8s %7s %7s %8s\n", "", "floor", "floor8", "math",
+                "literal", "portable", "avx2", "fast", "ratio", "target", "numpy");
+    const double targets[] = {1.25, 1.35, 1.45, 0.55};
     for (int i = 0; i < 4; ++i)
         for (const Config& c : Configs) {
             const std::string at = std::string(Shapes[i].Name) + "/" + c.Label;
@@ -233,9 +245,9 @@ void PrintTable(const std::map<std::string, double>& numpy) {
             const double fast = Figure("fast/" + at);
             const double ratio = fast / (normal ? math : floor);
             const auto np = numpy.find(at);
-            std::printf("%-15s %7.3f %7.3f %7.3f %8.3f %8.3f %8.3f %6.2fx", at.c_str(), floor,
+            std::printf("%-15s %7.3f %7.3f %7.3f %8.3f %8.3f %8.3f %8.3f %6.2fx", at.c_str(), floor,
                         Figure("floor8/" + at), math, Figure("literal/" + at),
-                        Figure("portable/" + at), fast, ratio);
+                        Figure("portable/" + at), Figure("avx2/" + at), fast, ratio);
             if (c.SampleSize == 100)
                 std::printf(" %6.2fx", targets[i]);
             else

@@ -28,6 +28,8 @@ CycleKernel KernelFor(BatchKernel kernel) {
 #if defined(VORLEX_AVX2_KERNEL)
     case BatchKernel::Avx2:
         return ProcessorHasAvx2AndFma() ? RunBatchCyclesAvx2 : nullptr;
+    case BatchKernel::Avx512:
+        return ProcessorHasAvx512() ? RunBatchCyclesAvx512 : nullptr;
 #endif
     default:
         return nullptr;
@@ -35,8 +37,9 @@ CycleKernel KernelFor(BatchKernel kernel) {
 }
 
 // The widest variant, unless VORLEX_BATCH_KERNEL names one that is here
-// ("portable", "avx2"); VORLEX_NORMAL_MATH=library keeps the library's calls
-// for the normal shape. Both are for comparing the variants' results.
+// ("portable", "avx2", "avx512"); VORLEX_NORMAL_MATH=library keeps the
+// library's calls for the normal shape. Both are for comparing the variants'
+// results.
 void ChooseKernel() {
     const char* named = std::getenv("VORLEX_BATCH_KERNEL");
     const std::string name = named ? named : "";
@@ -44,6 +47,9 @@ void ChooseKernel() {
         Cycles = KernelFor(BatchKernel::Portable);
     else if (name == "avx2")
         Cycles = KernelFor(BatchKernel::Avx2);
+    else if (name == "avx512")
+        Cycles = KernelFor(BatchKernel::Avx512);
+    if (!Cycles) Cycles = KernelFor(BatchKernel::Avx512);
     if (!Cycles) Cycles = KernelFor(BatchKernel::Avx2);
     if (!Cycles) Cycles = KernelFor(BatchKernel::Portable);
     const char* math = std::getenv("VORLEX_NORMAL_MATH");

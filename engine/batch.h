@@ -44,7 +44,7 @@ void RunBatch();
 
 // The variants of the batch's cycles. RunBatch takes the widest the processor
 // has; tests and benchmarks may choose one.
-enum class BatchKernel { Portable, Avx2 };
+enum class BatchKernel { Portable, Avx2, Avx512 };
 
 // Makes RunBatch use `kernel`; false, with nothing changed, when the program
 // or the processor lacks it.

@@ -376,6 +376,10 @@ struct Variant {
     const char* Name;
 };
 
+void PrintTo(const Variant& variant, std::ostream* out) {
+    *out << variant.Name;
+}
+
 // Every variant of the fast batch is held to the literal one.
 class BatchEquivalence : public ::testing::TestWithParam<Variant> {
   protected:
@@ -385,7 +389,8 @@ class BatchEquivalence : public ::testing::TestWithParam<Variant> {
             GTEST_SKIP() << "the vector math is not verified with this C library";
     }
     void TearDown() override {
-        UseBatchKernel(BatchKernel::Avx2) || UseBatchKernel(BatchKernel::Portable);
+        UseBatchKernel(BatchKernel::Avx512) || UseBatchKernel(BatchKernel::Avx2) ||
+            UseBatchKernel(BatchKernel::Portable);
         UseNormalMath(NormalMathPath::Vector);
     }
 };
@@ -534,5 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kernels, BatchEquivalence,
     ::testing::Values(Variant{BatchKernel::Portable, NormalMathPath::Library, "Portable"},
                       Variant{BatchKernel::Avx2, NormalMathPath::Library, "Avx2LibraryMath"},
-                      Variant{BatchKernel::Avx2, NormalMathPath::Vector, "Avx2"}),
+                      Variant{BatchKernel::Avx2, NormalMathPath::Vector, "Avx2"},
+                      Variant{BatchKernel::Avx512, NormalMathPath::Library, "Avx512LibraryMath"},
+                      Variant{BatchKernel::Avx512, NormalMathPath::Vector, "Avx512"}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.Name); });

@@ -14,4 +14,8 @@ extern bool VectorNormalMath;
 // 256-bit vectors; only for a processor that has AVX2 and FMA.
 void RunBatchCyclesAvx2();
 bool ProcessorHasAvx2AndFma();
+
+// 512-bit vectors; only for a processor that has AVX-512 (ProcessorHasAvx512
+// in normal_math.h).
+void RunBatchCyclesAvx512();
 #endif

@@ -68,7 +68,8 @@ constexpr WPARAM Keys[] = {VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, VK_LEFT,   VK
                            VK_F4,     'F',       'H',    'S',      'C',       'O',      'X',
                            'A',       'N',       '1',    '5',      '0'};
 
-constexpr int ControlIds[] = {IDOK, IDCANCEL, 207, 1008, 1010, 1015};
+constexpr int ControlIds[] = {
+    IDOK, IDCANCEL, SampleSizeEdit, MaxReplicationsEdit, InitialSeedEdit, RefreshDelayEdit};
 
 constexpr char Typed[] = "0123456789-+ x";
 

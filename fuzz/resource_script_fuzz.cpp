@@ -1,5 +1,6 @@
-// Fuzz target: the resource-script compiler on any text. The parser either
-// fails with "file:line: message" for a line of the text, or gives a script
+// Fuzz target: the resource-script compiler on any text, which may include a
+// fixed header ("ids.h") and itself ("fuzz.rc"). The parser either fails
+// with "file:line: message" for a line of one of those, or gives a script
 // whose menus and dialogs are what the layer can show: unique names, menu
 // items that are each a separator, a pop-up or a command, pop-ups nested no
 // deeper than the parser's bound, and controls of the three known classes.
@@ -86,17 +87,43 @@ void CheckGeneratedSource(const std::string& source) {
     REQUIRE(!inString);
 }
 
-// "fuzz.rc:LINE: message" with LINE one of the text's lines.
+// The header the script may include, with names for numbers and a style.
+constexpr std::string_view IdsHeader = "#pragma once\n"
+                                       "#define IdSave 108\n"
+                                       "#define IdOk IDOK\n"
+                                       "#define IdStatic (-1)\n"
+                                       "#define Popup WS_POPUP\n"
+                                       "constexpr int Hidden = 1;\n";
+
+IncludeReader ReaderFor(std::string_view text) {
+    return [text](const std::string& name, const std::string&, IncludeFile& file) {
+        if (name == "ids.h")
+            file.Text = IdsHeader;
+        else if (name == "fuzz.rc")
+            file.Text = text;
+        else
+            return false;
+        file.Path = name;
+        return true;
+    };
+}
+
+long LineCount(std::string_view text) {
+    long lines = 1;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+// "FILE:LINE: message" with LINE one of the lines of FILE, the text or the
+// header.
 void CheckError(const std::string& error, std::string_view text) {
-    const std::string prefix = "fuzz.rc:";
-    REQUIRE(error.compare(0, prefix.size(), prefix) == 0);
-    size_t at = prefix.size();
+    const bool inHeader = error.compare(0, 6, "ids.h:") == 0;
+    REQUIRE(inHeader || error.compare(0, 8, "fuzz.rc:") == 0);
+    size_t at = inHeader ? 6 : 8;
     long line = 0;
     while (at < error.size() && error[at] >= '0' && error[at] <= '9' && line < 100000000)
         line = line * 10 + (error[at++] - '0');
-    long lines = 1;
-    for (char c : text) lines += c == '\n';
-    REQUIRE(line >= 1 && line <= lines);
+    REQUIRE(line >= 1 && line <= LineCount(inHeader ? IdsHeader : text));
     REQUIRE(error.compare(at, 2, ": ") == 0 && error.size() > at + 2);
 }
 
@@ -106,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CompiledResources compiled;
     std::string error;
-    if (!ParseResourceScript(text, "fuzz.rc", compiled.Script, error)) {
+    if (!ParseResourceScript(text, "fuzz.rc", compiled.Script, error, ReaderFor(text))) {
         CheckError(error, text);
         return 0;
     }

@@ -2,13 +2,8 @@
 // every dialog box of the program is opened.
 #pragma once
 
+#include "resource_ids.h" // the edit fields of the entry dialogs (...Edit)
 #include "winapi.h"
-
-// Edit fields of the entry dialogs.
-constexpr int SampleSizeEdit = 207;
-constexpr int MaxReplicationsEdit = 1008;
-constexpr int InitialSeedEdit = 1010;
-constexpr int RefreshDelayEdit = 1015;
 
 // Runs the dialog of `templateName` modally over the main window and returns
 // once it has ended.

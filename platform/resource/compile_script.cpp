@@ -22,8 +22,30 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
     return true;
 }
 
-std::string ScriptLocation(const std::string& scriptPath, int line) {
-    return scriptPath + ":" + std::to_string(line) + ": ";
+std::string IconLocation(const ScriptIcon& icon) {
+    return icon.Script + ":" + std::to_string(icon.Line) + ": ";
+}
+
+// Beside the including file first, then in the folders given, in order.
+IncludeReader FileIncludeReader(const std::vector<std::string>& includeDirs) {
+    return [includeDirs](const std::string& name, const std::string& from, IncludeFile& file) {
+        std::vector<std::filesystem::path> candidates;
+        if (std::filesystem::path(name).is_absolute())
+            candidates.emplace_back(name);
+        else {
+            candidates.push_back(std::filesystem::path(from).parent_path() / name);
+            for (const std::string& dir : includeDirs)
+                candidates.push_back(std::filesystem::path(dir) / name);
+        }
+        for (const std::filesystem::path& path : candidates) {
+            std::error_code ignored;
+            if (!std::filesystem::is_regular_file(path, ignored)) continue;
+            if (!ReadWholeFile(path.string(), file.Text)) return false;
+            file.Path = path.lexically_normal().string();
+            return true;
+        }
+        return false;
+    };
 }
 
 bool ReadScriptIcons(const std::string& scriptPath, CompiledResources& out, std::string& error) {
@@ -32,14 +54,14 @@ bool ReadScriptIcons(const std::string& scriptPath, CompiledResources& out, std:
         std::string path = (folder / icon.File).string();
         std::string bytes;
         if (!ReadWholeFile(path, bytes)) {
-            error = ScriptLocation(scriptPath, icon.Line) + "cannot read icon file '" + path + "'";
+            error = IconLocation(icon) + "cannot read icon file '" + path + "'";
             return false;
         }
         DecodedIcon image;
         std::string problem;
         if (!ReadIcon(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image,
                       problem)) {
-            error = ScriptLocation(scriptPath, icon.Line) + path + ": " + problem;
+            error = IconLocation(icon) + path + ": " + problem;
             return false;
         }
         out.Icons.push_back(std::move(image));
@@ -199,15 +221,17 @@ std::string DepfilePath(const std::string& path) {
 
 } // namespace
 
-bool CompileResourceFile(const std::string& scriptPath, CompiledResources& out,
-                         std::string& error) {
+bool CompileResourceFile(const std::string& scriptPath, CompiledResources& out, std::string& error,
+                         const std::vector<std::string>& includeDirs) {
     std::string text;
     if (!ReadWholeFile(scriptPath, text)) {
         error = scriptPath + ": cannot read the resource script";
         return false;
     }
     CompiledResources result;
-    if (!ParseResourceScript(text, scriptPath, result.Script, error)) return false;
+    if (!ParseResourceScript(text, scriptPath, result.Script, error,
+                             FileIncludeReader(includeDirs)))
+        return false;
     if (!ReadScriptIcons(scriptPath, result, error)) return false;
     out = std::move(result);
     return true;
@@ -218,8 +242,8 @@ std::string WriteResourceTable(const CompiledResources& resources, const std::st
 }
 
 std::string WriteDepfile(const std::string& target, const std::string& scriptPath,
-                         const std::vector<std::string>& iconFiles) {
+                         const std::vector<std::string>& files) {
     std::string line = DepfilePath(target) + ": " + DepfilePath(scriptPath);
-    for (const std::string& file : iconFiles) line += " \\\n  " + DepfilePath(file);
+    for (const std::string& file : files) line += " \\\n  " + DepfilePath(file);
     return line + "\n";
 }

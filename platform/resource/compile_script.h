@@ -17,13 +17,17 @@ struct CompiledResources {
 };
 
 // Reads and parses the script at `scriptPath`, then reads every icon file it
-// names, relative to the script's folder. On failure returns false and sets
-// `error` to "file:line: message" (for an icon, the line of its statement).
-bool CompileResourceFile(const std::string& scriptPath, CompiledResources& out, std::string& error);
+// names, relative to the script's folder. `#include "name"` is looked for
+// beside the file that includes it, then in each of `includeDirs`. On
+// failure returns false and sets `error` to "file:line: message" (for an
+// icon, the line of its statement).
+bool CompileResourceFile(const std::string& scriptPath, CompiledResources& out, std::string& error,
+                         const std::vector<std::string>& includeDirs = {});
 
 // The C++ source defining `const ResourceTable ProgramResources`.
 std::string WriteResourceTable(const CompiledResources& resources, const std::string& scriptName);
 
-// A make-style dependency line: `target` depends on the script and its icons.
+// A make-style dependency line: `target` depends on the script and the other
+// files it read (its includes and icons).
 std::string WriteDepfile(const std::string& target, const std::string& scriptPath,
-                         const std::vector<std::string>& iconFiles);
+                         const std::vector<std::string>& files);

@@ -2,6 +2,10 @@
 // source file defining its resource table, at build time.
 //
 //   resource-compiler <script.rc> <output.cpp> [--depfile <output.d>]
+//                     [--include-dir <folder>]...
+//
+// An #include is looked for beside the file that includes it, then in each
+// --include-dir in the order given.
 //
 // The output is written to a temporary file and renamed into place, and a
 // failed run removes any earlier output, so a build can never pick up a half
@@ -13,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,26 +49,50 @@ int Fail(const std::string& message, const std::string& output, const std::strin
     return 1;
 }
 
+struct Arguments {
+    std::string Script, Output, Depfile;
+    std::vector<std::string> IncludeDirs;
+};
+
+bool ReadArguments(int argc, char** argv, Arguments& args) {
+    if (argc < 3) return false;
+    args.Script = argv[1];
+    args.Output = argv[2];
+    for (int i = 3; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return false;
+        if (option == "--depfile")
+            args.Depfile = argv[i + 1];
+        else if (option == "--include-dir")
+            args.IncludeDirs.push_back(argv[i + 1]);
+        else
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string depfile;
-    if (argc == 5 && std::string(argv[3]) == "--depfile") depfile = argv[4];
-    if (argc != 3 && depfile.empty()) {
-        std::cerr << "usage: resource-compiler <script.rc> <output.cpp> [--depfile <file.d>]\n";
+    Arguments args;
+    if (!ReadArguments(argc, argv, args)) {
+        std::cerr << "usage: resource-compiler <script.rc> <output.cpp> [--depfile <file.d>]"
+                     " [--include-dir <folder>]...\n";
         return 2;
     }
-    std::string script = argv[1];
-    std::string output = argv[2];
+    const std::string& output = args.Output;
+    const std::string& depfile = args.Depfile;
 
     CompiledResources resources;
     std::string error;
-    if (!CompileResourceFile(script, resources, error)) return Fail(error, output, depfile);
-    std::string name = std::filesystem::path(script).filename().string();
+    if (!CompileResourceFile(args.Script, resources, error, args.IncludeDirs))
+        return Fail(error, output, depfile);
+    std::string name = std::filesystem::path(args.Script).filename().string();
     if (!ReplaceFile(output, WriteResourceTable(resources, name), error))
         return Fail(error, output, depfile);
-    if (!depfile.empty() &&
-        !ReplaceFile(depfile, WriteDepfile(output, script, resources.IconFiles), error))
+    std::vector<std::string> read = resources.Script.IncludedFiles;
+    read.insert(read.end(), resources.IconFiles.begin(), resources.IconFiles.end());
+    if (!depfile.empty() && !ReplaceFile(depfile, WriteDepfile(output, args.Script, read), error))
         return Fail(error, output, depfile);
     return 0;
 }

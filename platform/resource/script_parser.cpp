@@ -1,18 +1,23 @@
 // Reading of resource scripts (see script_parser.h): a tokenizer that keeps
-// the line of every token, and a recursive-descent reader of the MENU,
-// DIALOG and ICON statements over those tokens.
+// the file and line of every token and reads the directives (#include,
+// #define) as it goes, and a recursive-descent reader of the MENU, DIALOG
+// and ICON statements over those tokens.
 #include "script_parser.h"
 
 #include "../winapi.h"
 
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
-// A failure anywhere in the reading; caught once, at the top.
+// A failure anywhere in the reading, in file `File` (an index into the
+// preprocessor's file names) at `Line`; caught once, at the top.
 struct ScriptError {
+    int File;
     int Line;
     std::string Message;
 };
@@ -22,7 +27,11 @@ enum class TokenKind { Word, String, Comma, Bar, EndOfText };
 struct Token {
     TokenKind Kind;
     std::string Text;
+    int File;
     int Line;
+    // A word's number: its value when it is written as one, or the value of
+    // the name #define gave it (or the layer gives it) when it was read.
+    std::optional<int64_t> Value;
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -37,192 +46,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 std::string UpperCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-// ---- Tokens ----------------------------------------------------------------
-
-class Tokenizer {
-  public:
-    explicit Tokenizer(std::string_view text) : text_(text) {}
-
-    std::vector<Token> ReadAll() {
-        std::vector<Token> tokens;
-        for (;;) {
-            SkipBlanksAndComments();
-            if (pos_ >= text_.size()) break;
-            tokens.push_back(ReadToken());
-        }
-        tokens.push_back({TokenKind::EndOfText, "", line_});
-        return tokens;
-    }
-
-  private:
-    std::string_view text_;
-    size_t pos_ = 0;
-    int line_ = 1;
-    bool atLineStart_ = true;
-
-    bool StartsWith(std::string_view s) const { return text_.substr(pos_, s.size()) == s; }
-
-    void SkipToEndOfLine() {
-        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-    }
-
-    // Preprocessor lines (#include and the like) carry nothing the layer
-    // uses: identifiers in the script are plain numbers.
-    void SkipBlanksAndComments() {
-        while (pos_ < text_.size()) {
-            char c = text_[pos_];
-            if (c == '\n') {
-                ++line_;
-                ++pos_;
-                atLineStart_ = true;
-            } else if (std::isspace(static_cast<unsigned char>(c))) {
-                ++pos_;
-            } else if (c == '#' && atLineStart_) {
-                SkipToEndOfLine();
-            } else if (StartsWith("//")) {
-                SkipToEndOfLine();
-            } else if (StartsWith("/*")) {
-                SkipBlockComment();
-            } else {
-                return;
-            }
-        }
-    }
-
-    void SkipBlockComment() {
-        int startLine = line_;
-        pos_ += 2;
-        while (pos_ < text_.size() && !StartsWith("*/")) {
-            if (text_[pos_] == '\n') ++line_;
-            ++pos_;
-        }
-        if (pos_ >= text_.size()) throw ScriptError{startLine, "unterminated comment"};
-        pos_ += 2;
-    }
-
-    Token ReadToken() {
-        atLineStart_ = false;
-        char c = text_[pos_];
-        if (c == '"') return ReadString();
-        if (c == ',' || c == '|') {
-            ++pos_;
-            return {c == ',' ? TokenKind::Comma : TokenKind::Bar, std::string(1, c), line_};
-        }
-        if (c == '{' || c == '}') {
-            ++pos_;
-            return {TokenKind::Word, std::string(1, c), line_};
-        }
-        return ReadWord();
-    }
-
-    Token ReadWord() {
-        size_t start = pos_;
-        while (pos_ < text_.size()) {
-            char c = text_[pos_];
-            if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '|' || c == '"' ||
-                c == '{' || c == '}' || StartsWith("//") || StartsWith("/*"))
-                break;
-            ++pos_;
-        }
-        return {TokenKind::Word, std::string(text_.substr(start, pos_ - start)), line_};
-    }
-
-    // A quote inside a string is written "" or \"; \\, \n and \t are the
-    // other escapes. A string ends on its own line.
-    Token ReadString() {
-        int startLine = line_;
-        std::string value;
-        ++pos_;
-        for (;;) {
-            if (pos_ >= text_.size() || text_[pos_] == '\n')
-                throw ScriptError{startLine, "unterminated string"};
-            char c = text_[pos_++];
-            if (c == '"') {
-                if (pos_ < text_.size() && text_[pos_] == '"') {
-                    value += '"';
-                    ++pos_;
-                    continue;
-                }
-                return {TokenKind::String, value, startLine};
-            }
-            if (c == '\\') {
-                value += ReadEscape(startLine);
-                continue;
-            }
-            value += c;
-        }
-    }
-
-    char ReadEscape(int startLine) {
-        if (pos_ >= text_.size() || text_[pos_] == '\n')
-            throw ScriptError{startLine, "unterminated string"};
-        char c = text_[pos_++];
-        switch (c) {
-        case '"':
-            return '"';
-        case '\\':
-            return '\\';
-        case 'n':
-            return '\n';
-        case 't':
-            return '\t';
-        default:
-            throw ScriptError{line_, std::string("unknown escape \\") + c + " in string"};
-        }
-    }
-};
-
-// ---- Names the script may use ---------------------------------------------
-
-struct NamedValue {
-    const char* Name;
-    uint32_t Value;
-};
-
-// Values come from the layer's own header, so the script and the layer can
-// never disagree about what a style means.
-#define NAMED(name)                                                                                \
-    { #name, name }
-constexpr NamedValue StyleNames[] = {
-    NAMED(WS_OVERLAPPED),    NAMED(WS_TABSTOP),  NAMED(WS_GROUP),
-    NAMED(WS_THICKFRAME),    NAMED(WS_SYSMENU),  NAMED(WS_BORDER),
-    NAMED(WS_DLGFRAME),      NAMED(WS_CAPTION),  NAMED(WS_MINIMIZEBOX),
-    NAMED(WS_MAXIMIZEBOX),   NAMED(WS_DISABLED), NAMED(WS_VISIBLE),
-    NAMED(WS_CHILD),         NAMED(WS_POPUP),    NAMED(WS_OVERLAPPEDWINDOW),
-    NAMED(DS_MODALFRAME),    NAMED(SS_LEFT),     NAMED(SS_CENTER),
-    NAMED(SS_RIGHT),         NAMED(SS_ICON),     NAMED(BS_PUSHBUTTON),
-    NAMED(BS_DEFPUSHBUTTON), NAMED(ES_LEFT),     NAMED(ES_AUTOHSCROLL),
-};
-
-constexpr NamedValue MenuOptions[] = {
-    {"CHECKED", MF_CHECKED},
-    {"GRAYED", MF_GRAYED},
-    {"INACTIVE", MF_DISABLED},
-};
-#undef NAMED
-
-// Memory options of the 16-bit format; they mean nothing to the layer.
-constexpr const char* LoadOptions[] = {"PRELOAD", "LOADONCALL", "FIXED",  "MOVEABLE", "DISCARDABLE",
-                                       "PURE",    "IMPURE",     "SHARED", "NONSHARED"};
-
-std::optional<uint32_t> FindStyleName(std::string_view name) {
-    for (const NamedValue& style : StyleNames)
-        if (name == style.Name) return style.Value;
-    return std::nullopt;
-}
-
-std::optional<uint16_t> FindMenuOption(std::string_view word) {
-    for (const NamedValue& option : MenuOptions)
-        if (EqualsNoCase(word, option.Name)) return static_cast<uint16_t>(option.Value);
-    return std::nullopt;
-}
-
-bool IsLoadOption(std::string_view word) {
-    for (const char* option : LoadOptions)
-        if (EqualsNoCase(word, option)) return true;
-    return false;
 }
 
 // A decimal or 0x-hexadecimal number with an optional sign, within the
@@ -256,11 +79,391 @@ std::optional<int64_t> ParseNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+bool IsNameStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// ---- Names the script may use ---------------------------------------------
+
+struct NamedValue {
+    const char* Name;
+    uint32_t Value;
+};
+
+// Values come from the layer's own header, so the script and the layer can
+// never disagree about what a style or a button's identifier means. A
+// script uses them without including anything.
+#define NAMED(name)                                                                                \
+    { #name, name }
+constexpr NamedValue LayerNames[] = {
+    NAMED(WS_OVERLAPPED),
+    NAMED(WS_TABSTOP),
+    NAMED(WS_GROUP),
+    NAMED(WS_THICKFRAME),
+    NAMED(WS_SYSMENU),
+    NAMED(WS_BORDER),
+    NAMED(WS_DLGFRAME),
+    NAMED(WS_CAPTION),
+    NAMED(WS_MINIMIZEBOX),
+    NAMED(WS_MAXIMIZEBOX),
+    NAMED(WS_DISABLED),
+    NAMED(WS_VISIBLE),
+    NAMED(WS_CHILD),
+    NAMED(WS_POPUP),
+    NAMED(WS_OVERLAPPEDWINDOW),
+    NAMED(DS_MODALFRAME),
+    NAMED(SS_LEFT),
+    NAMED(SS_CENTER),
+    NAMED(SS_RIGHT),
+    NAMED(SS_ICON),
+    NAMED(BS_PUSHBUTTON),
+    NAMED(BS_DEFPUSHBUTTON),
+    NAMED(ES_LEFT),
+    NAMED(ES_AUTOHSCROLL),
+    NAMED(IDOK),
+    NAMED(IDCANCEL),
+};
+
+constexpr NamedValue MenuOptions[] = {
+    {"CHECKED", MF_CHECKED},
+    {"GRAYED", MF_GRAYED},
+    {"INACTIVE", MF_DISABLED},
+};
+#undef NAMED
+
+// Memory options of the 16-bit format; they mean nothing to the layer.
+constexpr const char* LoadOptions[] = {"PRELOAD", "LOADONCALL", "FIXED",  "MOVEABLE", "DISCARDABLE",
+                                       "PURE",    "IMPURE",     "SHARED", "NONSHARED"};
+
+std::optional<uint16_t> FindMenuOption(std::string_view word) {
+    for (const NamedValue& option : MenuOptions)
+        if (EqualsNoCase(word, option.Name)) return static_cast<uint16_t>(option.Value);
+    return std::nullopt;
+}
+
+bool IsLoadOption(std::string_view word) {
+    for (const char* option : LoadOptions)
+        if (EqualsNoCase(word, option)) return true;
+    return false;
+}
+
+// ---- Preprocessing ----------------------------------------------------------
+
+// What the files of one script share: their names (for errors), the names
+// defined so far, and the files read once.
+struct Preprocessor {
+    const IncludeReader* Reader;
+    std::vector<std::string> Files;
+    std::map<std::string, int64_t, std::less<>> Defines;
+    std::set<std::string> ReadOnce; // files that said #pragma once
+    std::vector<std::string> Included;
+
+    explicit Preprocessor(const IncludeReader* reader) : Reader(reader) {
+        for (const NamedValue& name : LayerNames) Defines.emplace(name.Name, name.Value);
+    }
+};
+
+// Includes nest by recursion; the bound stops a file that includes itself
+// without #pragma once, far above any real nesting.
+constexpr int MaxIncludeDepth = 16;
+
+// ---- Tokens ----------------------------------------------------------------
+
+// Reads one file's tokens into a list shared with the files it includes. A
+// header (a .h file) is C or C++: only its directives count, as resource
+// compilers read headers.
+class Tokenizer {
+  public:
+    Tokenizer(std::string_view text, int file, bool header, int depth, Preprocessor& pre,
+              std::vector<Token>& tokens)
+        : text_(text), file_(file), header_(header), depth_(depth), pre_(pre), tokens_(tokens) {}
+
+    // The line the text ends on.
+    int ReadAll() {
+        for (;;) {
+            SkipBlanksAndComments();
+            if (pos_ >= text_.size()) return line_;
+            if (header_)
+                SkipCodeLine();
+            else
+                tokens_.push_back(ReadToken());
+        }
+    }
+
+  private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    int line_ = 1;
+    bool atLineStart_ = true;
+    const int file_;
+    const bool header_;
+    const int depth_;
+    Preprocessor& pre_;
+    std::vector<Token>& tokens_;
+
+    [[noreturn]] void Fail(const std::string& message) const {
+        throw ScriptError{file_, line_, message};
+    }
+
+    bool StartsWith(std::string_view s) const { return text_.substr(pos_, s.size()) == s; }
+
+    void SkipToEndOfLine() {
+        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+    }
+
+    void SkipBlanksAndComments() {
+        while (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (c == '\n') {
+                ++line_;
+                ++pos_;
+                atLineStart_ = true;
+            } else if (std::isspace(static_cast<unsigned char>(c))) {
+                ++pos_;
+            } else if (c == '#' && atLineStart_) {
+                ReadDirective();
+            } else if (StartsWith("//")) {
+                SkipToEndOfLine();
+            } else if (StartsWith("/*")) {
+                SkipBlockComment();
+            } else {
+                return;
+            }
+        }
+    }
+
+    void SkipBlockComment() {
+        int startLine = line_;
+        pos_ += 2;
+        while (pos_ < text_.size() && !StartsWith("*/")) {
+            if (text_[pos_] == '\n') ++line_;
+            ++pos_;
+        }
+        if (pos_ >= text_.size()) throw ScriptError{file_, startLine, "unterminated comment"};
+        pos_ += 2;
+    }
+
+    // A line of a header's code, up to a comment (which the caller skips)
+    // or its end; its strings and characters may hold comment marks.
+    void SkipCodeLine() {
+        atLineStart_ = false;
+        while (pos_ < text_.size() && text_[pos_] != '\n' && !StartsWith("//") &&
+               !StartsWith("/*")) {
+            const char c = text_[pos_++];
+            if (c != '"' && c != '\'') continue;
+            while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != c)
+                pos_ += text_[pos_] == '\\' && pos_ + 1 < text_.size() ? 2 : 1;
+            if (pos_ < text_.size() && text_[pos_] == c) ++pos_;
+        }
+    }
+
+    // ---- Directives
+
+    void SkipSpaces() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                       text_[pos_] == '\r' || text_[pos_] == '\v'))
+            ++pos_;
+    }
+
+    std::string_view ReadDirectiveName() {
+        size_t start = pos_;
+        while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
+        return text_.substr(start, pos_ - start);
+    }
+
+    // The rest of a directive's line must be blank or a comment.
+    void ExpectLineEnd(const std::string& after) {
+        SkipSpaces();
+        if (pos_ < text_.size() && text_[pos_] != '\n' && !StartsWith("//") && !StartsWith("/*"))
+            Fail("unexpected text after " + after);
+    }
+
+    // #include, #define and #undef are read; #pragma once keeps a file from
+    // being read again, and other pragmas pass. Anything else would need a
+    // preprocessor of C, which no script here needs.
+    void ReadDirective() {
+        ++pos_;
+        SkipSpaces();
+        const std::string_view directive = ReadDirectiveName();
+        if (directive == "include") {
+            ReadInclude();
+        } else if (directive == "define") {
+            ReadDefine();
+        } else if (directive == "undef") {
+            SkipSpaces();
+            const std::string name(ReadDirectiveName());
+            if (name.empty()) Fail("#undef needs a name");
+            ExpectLineEnd("#undef " + name);
+            if (auto at = pre_.Defines.find(name); at != pre_.Defines.end()) pre_.Defines.erase(at);
+        } else if (directive == "pragma") {
+            SkipSpaces();
+            if (ReadDirectiveName() == "once") pre_.ReadOnce.insert(pre_.Files[file_]);
+            SkipToEndOfLine();
+        } else {
+            Fail("unsupported directive '#" + std::string(directive) + "'");
+        }
+    }
+
+    // #include "file" is read where the reader finds it; #include <file> names
+    // a header of the C or C++ library, which holds nothing for a script.
+    void ReadInclude() {
+        SkipSpaces();
+        if (pos_ < text_.size() && text_[pos_] == '<') {
+            SkipToEndOfLine();
+            return;
+        }
+        if (pos_ >= text_.size() || text_[pos_] != '"')
+            Fail("#include needs a file name in quotes");
+        const size_t start = ++pos_;
+        while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\n') ++pos_;
+        if (pos_ >= text_.size() || text_[pos_] != '"') Fail("unterminated file name in #include");
+        const std::string name(text_.substr(start, pos_ - start));
+        ++pos_;
+        ExpectLineEnd("#include \"" + name + "\"");
+        if (name.empty()) Fail("#include of an empty file name");
+        if (!*pre_.Reader) return; // the text alone: nothing to include from
+        IncludeFile file;
+        if (!(*pre_.Reader)(name, pre_.Files[file_], file))
+            Fail("cannot open include file '" + name + "'");
+        if (pre_.ReadOnce.count(file.Path)) return;
+        if (depth_ + 1 >= MaxIncludeDepth) Fail("includes nested too deeply");
+        pre_.Included.push_back(file.Path);
+        pre_.Files.push_back(file.Path);
+        const bool header =
+            file.Path.size() >= 2 && file.Path.compare(file.Path.size() - 2, 2, ".h") == 0;
+        Tokenizer(file.Text, static_cast<int>(pre_.Files.size()) - 1, header, depth_ + 1, pre_,
+                  tokens_)
+            .ReadAll();
+    }
+
+    // #define NAME value, the value a number or a name defined before it,
+    // optionally in parentheses. A name may be defined again only to the
+    // same value.
+    void ReadDefine() {
+        SkipSpaces();
+        if (pos_ >= text_.size() || !IsNameStart(text_[pos_])) Fail("#define needs a name");
+        const std::string name(ReadDirectiveName());
+        if (pos_ < text_.size() && text_[pos_] == '(')
+            Fail("#define " + name + ": macros with arguments are not supported");
+        SkipSpaces();
+        const bool parenthesized = pos_ < text_.size() && text_[pos_] == '(';
+        if (parenthesized) {
+            ++pos_;
+            SkipSpaces();
+        }
+        const size_t start = pos_;
+        while (pos_ < text_.size() &&
+               (IsNameChar(text_[pos_]) || text_[pos_] == '-' || text_[pos_] == '+'))
+            ++pos_;
+        const std::string written(text_.substr(start, pos_ - start));
+        if (written.empty() && !parenthesized) Fail("#define " + name + " has no value");
+        std::optional<int64_t> value = ValueOf(written);
+        if (!value)
+            Fail("#define " + name + ": '" + written + "' is neither a number nor a defined name");
+        if (parenthesized) {
+            SkipSpaces();
+            if (pos_ >= text_.size() || text_[pos_] != ')')
+                Fail("#define " + name + ": missing ')'");
+            ++pos_;
+        }
+        ExpectLineEnd("the value of " + name);
+        auto [at, added] = pre_.Defines.emplace(name, *value);
+        if (!added && at->second != *value)
+            Fail(name + " is defined already, as " + std::to_string(at->second));
+    }
+
+    std::optional<int64_t> ValueOf(std::string_view word) const {
+        if (std::optional<int64_t> number = ParseNumber(word)) return number;
+        if (auto at = pre_.Defines.find(word); at != pre_.Defines.end()) return at->second;
+        return std::nullopt;
+    }
+
+    // ---- Statements' tokens
+
+    Token ReadToken() {
+        atLineStart_ = false;
+        char c = text_[pos_];
+        if (c == '"') return ReadString();
+        if (c == ',' || c == '|') {
+            ++pos_;
+            return {c == ',' ? TokenKind::Comma : TokenKind::Bar, std::string(1, c), file_, line_,
+                    std::nullopt};
+        }
+        if (c == '{' || c == '}') {
+            ++pos_;
+            return {TokenKind::Word, std::string(1, c), file_, line_, std::nullopt};
+        }
+        return ReadWord();
+    }
+
+    Token ReadWord() {
+        size_t start = pos_;
+        while (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '|' || c == '"' ||
+                c == '{' || c == '}' || StartsWith("//") || StartsWith("/*"))
+                break;
+            ++pos_;
+        }
+        const std::string_view word = text_.substr(start, pos_ - start);
+        return {TokenKind::Word, std::string(word), file_, line_, ValueOf(word)};
+    }
+
+    // A quote inside a string is written "" or \"; \\, \n and \t are the
+    // other escapes. A string ends on its own line.
+    Token ReadString() {
+        int startLine = line_;
+        std::string value;
+        ++pos_;
+        for (;;) {
+            if (pos_ >= text_.size() || text_[pos_] == '\n')
+                throw ScriptError{file_, startLine, "unterminated string"};
+            char c = text_[pos_++];
+            if (c == '"') {
+                if (pos_ < text_.size() && text_[pos_] == '"') {
+                    value += '"';
+                    ++pos_;
+                    continue;
+                }
+                return {TokenKind::String, value, file_, startLine, std::nullopt};
+            }
+            if (c == '\\') {
+                value += ReadEscape(startLine);
+                continue;
+            }
+            value += c;
+        }
+    }
+
+    char ReadEscape(int startLine) {
+        if (pos_ >= text_.size() || text_[pos_] == '\n')
+            throw ScriptError{file_, startLine, "unterminated string"};
+        char c = text_[pos_++];
+        switch (c) {
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        case 'n':
+            return '\n';
+        case 't':
+            return '\t';
+        default:
+            Fail(std::string("unknown escape \\") + c + " in string");
+        }
+    }
+};
+
 // ---- Statements ------------------------------------------------------------
 
 class Parser {
   public:
-    explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+    Parser(std::vector<Token> tokens, const std::vector<std::string>& files)
+        : tokens_(std::move(tokens)), files_(files) {}
 
     void ReadScript(ResourceScript& out) {
         while (Peek().Kind != TokenKind::EndOfText) ReadResource(out);
@@ -268,6 +471,7 @@ class Parser {
 
   private:
     std::vector<Token> tokens_;
+    const std::vector<std::string>& files_;
     size_t pos_ = 0;
 
     const Token& Peek() const { return tokens_[pos_]; }
@@ -295,7 +499,8 @@ class Parser {
     }
 
     [[noreturn]] static void Unexpected(const Token& token, const std::string& wanted) {
-        throw ScriptError{token.Line, "expected " + wanted + ", found " + Describe(token)};
+        throw ScriptError{token.File, token.Line,
+                          "expected " + wanted + ", found " + Describe(token)};
     }
 
     static bool IsWord(const Token& token, std::string_view keyword) {
@@ -330,13 +535,14 @@ class Parser {
         return token.Text;
     }
 
+    // A number, or a name that #define or the layer gives a value.
     int64_t ExpectNumber(const std::string& what, int64_t min, int64_t max) {
         const Token& token = Next();
         std::optional<int64_t> value;
-        if (token.Kind == TokenKind::Word) value = ParseNumber(token.Text);
+        if (token.Kind == TokenKind::Word) value = token.Value;
         if (!value) Unexpected(token, "a number (" + what + ")");
         if (*value < min || *value > max)
-            throw ScriptError{token.Line, what + " " + token.Text + " is out of range"};
+            throw ScriptError{token.File, token.Line, what + " " + token.Text + " is out of range"};
         return *value;
     }
 
@@ -354,49 +560,51 @@ class Parser {
         while (Peek().Kind == TokenKind::Word && IsLoadOption(Peek().Text)) Next();
     }
 
-    // Opens a block and returns the line of its BEGIN, for the error when
-    // the END is missing.
-    int ExpectBegin() {
+    // Opens a block and returns its BEGIN, for the error when the END is
+    // missing.
+    const Token& ExpectBegin() {
         const Token& token = Next();
         if (!IsBegin(token)) Unexpected(token, "BEGIN");
-        return token.Line;
+        return token;
     }
 
     // Reads the next statement of a block; false at its END.
-    bool NextInBlock(int beginLine, const Token*& statement) {
+    bool NextInBlock(const Token& begin, const Token*& statement) {
         statement = &Next();
         if (statement->Kind == TokenKind::EndOfText)
-            throw ScriptError{beginLine, "missing END for the block that begins here"};
+            throw ScriptError{begin.File, begin.Line, "missing END for the block that begins here"};
         return !IsEnd(*statement);
     }
 
     template <typename Item>
     static void CheckUnique(const std::vector<Item>& items, const std::string& name,
-                            const char* kind, int line) {
+                            const char* kind, const Token& at) {
         for (const Item& item : items)
             if (EqualsNoCase(item.Name, name))
-                throw ScriptError{line, std::string("duplicate ") + kind + " name '" + name + "'"};
+                throw ScriptError{at.File, at.Line,
+                                  std::string("duplicate ") + kind + " name '" + name + "'"};
     }
 
     void ReadResource(ResourceScript& out) {
-        int line = Peek().Line;
+        const Token& first = Peek();
         std::string name = ExpectName("a resource name");
         const Token& type = Next();
         if (IsWord(type, "MENU")) {
-            CheckUnique(out.Menus, name, "menu", line);
+            CheckUnique(out.Menus, name, "menu", first);
             out.Menus.push_back(ReadMenu(name));
         } else if (IsWord(type, "DIALOG")) {
-            CheckUnique(out.Dialogs, name, "dialog", line);
+            CheckUnique(out.Dialogs, name, "dialog", first);
             out.Dialogs.push_back(ReadDialog(name));
         } else if (IsWord(type, "ICON")) {
-            CheckUnique(out.Icons, name, "icon", line);
+            CheckUnique(out.Icons, name, "icon", first);
             SkipLoadOptions();
-            int fileLine = Peek().Line;
+            const Token& fileToken = Peek();
             std::string file = ExpectName("an icon file name");
-            if (file.empty()) throw ScriptError{fileLine, "empty icon file name"};
-            out.Icons.push_back({name, file, fileLine});
+            if (file.empty())
+                throw ScriptError{fileToken.File, fileToken.Line, "empty icon file name"};
+            out.Icons.push_back({name, file, fileToken.Line, files_[fileToken.File]});
         } else if (type.Kind == TokenKind::Word) {
-            throw ScriptError{type.Line, "unknown resource type '" + type.Text + "'"};
+            throw ScriptError{type.File, type.Line, "unknown resource type '" + type.Text + "'"};
         } else {
             Unexpected(type, "a resource type after '" + name + "'");
         }
@@ -416,12 +624,13 @@ class Parser {
     static constexpr int MaxMenuDepth = 16;
 
     void ReadMenuItems(std::vector<ScriptMenuItem>& items, int depth) {
-        int beginLine = ExpectBegin();
+        const Token& begin = ExpectBegin();
         const Token* statement = nullptr;
-        while (NextInBlock(beginLine, statement)) {
+        while (NextInBlock(begin, statement)) {
             if (IsWord(*statement, "POPUP")) {
                 if (depth + 1 >= MaxMenuDepth)
-                    throw ScriptError{statement->Line, "pop-ups nested too deeply"};
+                    throw ScriptError{statement->File, statement->Line,
+                                      "pop-ups nested too deeply"};
                 ScriptMenuItem popup;
                 popup.Text = ExpectString("the pop-up's text");
                 popup.Flags = MF_POPUP | ReadMenuOptions();
@@ -430,7 +639,7 @@ class Parser {
             } else if (IsWord(*statement, "MENUITEM")) {
                 items.push_back(ReadMenuItem());
             } else {
-                throw ScriptError{statement->Line,
+                throw ScriptError{statement->File, statement->Line,
                                   "unknown menu statement " + Describe(*statement)};
             }
         }
@@ -498,7 +707,7 @@ class Parser {
                 ExpectComma();
                 dialog.FontName = ExpectString("the font's name");
             } else if (statement.Kind == TokenKind::Word) {
-                throw ScriptError{statement.Line,
+                throw ScriptError{statement.File, statement.Line,
                                   "unknown dialog statement '" + statement.Text + "'"};
             } else {
                 Unexpected(statement, "BEGIN");
@@ -519,16 +728,14 @@ class Parser {
             if (remove) Next();
             const Token& token = Next();
             if (token.Kind != TokenKind::Word) Unexpected(token, "a style");
-            std::optional<uint32_t> value = FindStyleName(token.Text);
-            if (!value) {
-                std::optional<int64_t> number = ParseNumber(token.Text);
-                if (number && *number >= 0) value = static_cast<uint32_t>(*number);
-            }
+            std::optional<uint32_t> value;
+            if (token.Value && *token.Value >= 0) value = static_cast<uint32_t>(*token.Value);
             if (!value) {
                 bool numeric = std::isdigit(static_cast<unsigned char>(token.Text[0])) ||
                                token.Text[0] == '-' || token.Text[0] == '+';
-                throw ScriptError{token.Line, (numeric ? "bad number '" : "unknown style name '") +
-                                                  token.Text + "'"};
+                throw ScriptError{token.File, token.Line,
+                                  (numeric ? "bad number '" : "unknown style name '") + token.Text +
+                                      "'"};
             }
             style = remove ? style & ~*value : style | *value;
         } while (Accept(TokenKind::Bar));
@@ -536,9 +743,9 @@ class Parser {
     }
 
     void ReadControls(std::vector<ScriptControl>& controls) {
-        int beginLine = ExpectBegin();
+        const Token& begin = ExpectBegin();
         const Token* statement = nullptr;
-        while (NextInBlock(beginLine, statement)) controls.push_back(ReadControl(*statement));
+        while (NextInBlock(begin, statement)) controls.push_back(ReadControl(*statement));
     }
 
     void ReadPlacement(ScriptControl& control) {
@@ -594,7 +801,8 @@ class Parser {
         } else if (IsWord(statement, "CONTROL")) {
             ReadGeneralControl(control);
         } else {
-            throw ScriptError{statement.Line, "unknown control statement " + Describe(statement)};
+            throw ScriptError{statement.File, statement.Line,
+                              "unknown control statement " + Describe(statement)};
         }
         return control;
     }
@@ -631,7 +839,8 @@ class Parser {
         control.ClassName = UpperCase(classToken.Text);
         if (control.ClassName != "BUTTON" && control.ClassName != "STATIC" &&
             control.ClassName != "EDIT")
-            throw ScriptError{classToken.Line, "unknown control class '" + classToken.Text + "'"};
+            throw ScriptError{classToken.File, classToken.Line,
+                              "unknown control class '" + classToken.Text + "'"};
         ExpectComma();
         control.Style = ReadStyle(0);
         ExpectComma();
@@ -642,15 +851,21 @@ class Parser {
 } // namespace
 
 bool ParseResourceScript(std::string_view text, const std::string& fileName, ResourceScript& out,
-                         std::string& error) {
+                         std::string& error, const IncludeReader& readInclude) {
+    Preprocessor pre(&readInclude);
+    pre.Files.push_back(fileName);
     try {
+        std::vector<Token> tokens;
+        const int lastLine = Tokenizer(text, 0, false, 0, pre, tokens).ReadAll();
+        tokens.push_back({TokenKind::EndOfText, "", 0, lastLine, std::nullopt});
         ResourceScript script;
-        Parser parser(Tokenizer(text).ReadAll());
-        parser.ReadScript(script);
+        Parser(std::move(tokens), pre.Files).ReadScript(script);
+        script.IncludedFiles = std::move(pre.Included);
         out = std::move(script);
         return true;
     } catch (const ScriptError& failure) {
-        error = fileName + ":" + std::to_string(failure.Line) + ": " + failure.Message;
+        error =
+            pre.Files[failure.File] + ":" + std::to_string(failure.Line) + ": " + failure.Message;
         return false;
     }
 }

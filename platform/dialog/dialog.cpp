@@ -18,6 +18,7 @@
 #include "resource/resource_types.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 
@@ -79,6 +80,8 @@ void ActivateWindow(WindowRecord* w) {
 
 DialogData& DialogDataOf(WindowRecord* w) {
     if (!w->extension) w->extension = std::make_unique<DialogData>();
+    // The dialog module is the only one that extends windows.
+    assert(dynamic_cast<DialogData*>(w->extension.get()));
     return static_cast<DialogData&>(*w->extension);
 }
 

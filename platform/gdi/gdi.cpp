@@ -21,6 +21,7 @@
 #include "gdi/gdi.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace platform {
 
@@ -51,6 +52,9 @@ DeviceContext* DcOf(HDC h) {
     if (h < DcBase) return nullptr;
     size_t i = h - DcBase;
     if (i >= dcs.size() || !dcs[i].used) return nullptr;
+    // A context in use draws into a live window's surface: DestroyWindow
+    // frees a window's contexts before its surface goes.
+    assert(dcs[i].target.surface && dcs[i].target.dirty);
     return &dcs[i];
 }
 
@@ -119,6 +123,7 @@ void DrawingTrace::Add(TraceRecord r) {
     if (records.size() >= limit && limit > 0)
         records.erase(records.begin(), records.begin() + static_cast<long>(records.size() / 2));
     records.push_back(std::move(r));
+    assert(limit == 0 || records.size() <= limit);
 }
 
 void SetTraceRecording(bool enabled, size_t limit) {
@@ -137,6 +142,7 @@ uint64_t TraceOperationCount() {
 }
 
 HDC CreateDc(const DrawingTarget& target) {
+    assert(target.surface && target.dirty);
     GdiTables& gdi = TheGdiTables();
     DeviceContext d;
     d.used = true;

@@ -17,6 +17,7 @@
 #include "resource/resource_types.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 
 namespace platform {
@@ -259,6 +260,8 @@ int ItemAt(const MenuLoop& s, int x, int y) {
 
 UINT RunLoop(MenuLoop& s) {
     MenuTables& menus = TheMenuTables();
+    // One menu loop at a time: the trackers return while one runs.
+    assert(menus.loopDepth == 0 && !menus.open);
     ++menus.loopDepth;
     menus.open = &s;
     Render(s);

@@ -3,6 +3,7 @@
 #include "user/user.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -321,6 +322,7 @@ BOOL DestroyWindow(HWND window) {
         it = it->msg.hwnd == window ? user.queue.erase(it) : it + 1;
     FreeWindowDcs(window);
     if (top && w->native && CurrentBackend()) CurrentBackend()->DestroyNativeWindow(w->native);
+    assert(user.focus != window && user.capture != window && user.active != window);
     user.windows[window - 1].reset();
     return TRUE;
 }

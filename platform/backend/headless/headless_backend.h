@@ -8,6 +8,8 @@
 // its cell from S / 3 to S below the top, one pixel in from each side. The
 // system font (bold, 13) gives cells of 8 x 16 and base units 8, 16; the
 // dialogs' 8-point "MS Sans Serif" (11) cells of 6 x 13.
+//
+// Beneath the layer: it sees only backend/backend.h.
 #pragma once
 
 #include "backend/backend.h"

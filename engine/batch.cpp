@@ -36,22 +36,11 @@ CycleKernel KernelFor(BatchKernel kernel) {
     }
 }
 
-// The widest variant, unless VORLEX_BATCH_KERNEL names one that is here
-// ("portable", "avx2", "avx512"); VORLEX_NORMAL_MATH=library keeps the
-// library's calls for the normal shape. Both are for comparing the variants'
-// results.
+// The variant VORLEX_BATCH_KERNEL names, or the widest; the normal shape's
+// math by the library's calls if VORLEX_NORMAL_MATH says "library". Both
+// are for comparing the variants' results.
 void ChooseKernel() {
-    const char* named = std::getenv("VORLEX_BATCH_KERNEL");
-    const std::string name = named ? named : "";
-    if (name == "portable")
-        Cycles = KernelFor(BatchKernel::Portable);
-    else if (name == "avx2")
-        Cycles = KernelFor(BatchKernel::Avx2);
-    else if (name == "avx512")
-        Cycles = KernelFor(BatchKernel::Avx512);
-    if (!Cycles) Cycles = KernelFor(BatchKernel::Avx512);
-    if (!Cycles) Cycles = KernelFor(BatchKernel::Avx2);
-    if (!Cycles) Cycles = KernelFor(BatchKernel::Portable);
+    UseBatchKernel(KernelNamed(std::getenv("VORLEX_BATCH_KERNEL")));
     const char* math = std::getenv("VORLEX_NORMAL_MATH");
     if (math && std::string(math) == "library") UseNormalMath(NormalMathPath::Library);
 }
@@ -61,6 +50,21 @@ void ChooseKernel() {
 #if defined(VORLEX_AVX2_KERNEL)
 bool VectorNormalMath = VectorNormalMathVerified();
 #endif
+
+BatchKernel KernelNamed(const char* name) {
+    const std::string named = name ? name : "";
+    const struct {
+        const char* Name;
+        BatchKernel Kernel;
+    } kernels[] = {{"portable", BatchKernel::Portable},
+                   {"avx2", BatchKernel::Avx2},
+                   {"avx512", BatchKernel::Avx512}};
+    for (const auto& k : kernels)
+        if (named == k.Name && KernelFor(k.Kernel)) return k.Kernel;
+    for (BatchKernel widest : {BatchKernel::Avx512, BatchKernel::Avx2})
+        if (KernelFor(widest)) return widest;
+    return BatchKernel::Portable;
+}
 
 bool UseBatchKernel(BatchKernel kernel) {
     const CycleKernel chosen = KernelFor(kernel);

@@ -50,6 +50,11 @@ enum class BatchKernel { Portable, Avx2, Avx512 };
 // or the processor lacks it.
 bool UseBatchKernel(BatchKernel kernel);
 
+// The variant named "portable", "avx2" or "avx512" when the program and the
+// processor have it, and otherwise (an unknown name, or none) the widest
+// they have: what RunBatch takes first, by the name in VORLEX_BATCH_KERNEL.
+BatchKernel KernelNamed(const char* name);
+
 // How the vector variants take the normal shape's log, sin and cos: by the
 // library's calls, or by the vector path with the same results, which
 // RunBatch takes where that is verified (normal_math.h).

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "batch.h"
+#include "batch_kernels.h"
 #include "generator.h"
+#include "normal_math.h"
 #include "sim_state.h"
 #include "test_support.h"
 
@@ -202,3 +204,27 @@ TEST(BarColors, CycleOfEightEndingInBlack) {
     const BarColorRec& last = SimState.Cells.BarEntry[39].BarColor;
     EXPECT_EQ(last.Blue + last.Green + last.Red, 0);
 }
+
+#if defined(VORLEX_AVX2_KERNEL)
+TEST(BatchKernelChoice, TheNamedVariantWhereItRunsAndTheWidestOtherwise) {
+    const bool avx512 = ProcessorHasAvx512(), avx2 = ProcessorHasAvx2AndFma();
+    const BatchKernel widest = avx512 ? BatchKernel::Avx512
+                               : avx2 ? BatchKernel::Avx2
+                                      : BatchKernel::Portable;
+    struct Case {
+        const char* Name;
+        BatchKernel Chosen;
+    };
+    const Case cases[] = {
+        {nullptr, widest},
+        {"", widest},
+        {"widest", widest},
+        {"AVX2", widest},
+        {"portable", BatchKernel::Portable},
+        {"avx2", avx2 ? BatchKernel::Avx2 : widest},
+        {"avx512", avx512 ? BatchKernel::Avx512 : widest},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KernelNamed(c.Name), c.Chosen) << (c.Name ? c.Name : "(none)");
+}
+#endif

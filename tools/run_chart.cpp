@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "batch.h"
 #include "run_numbers.h"
 #include "shape_theory.h"
 
@@ -18,7 +19,7 @@ constexpr int PlotWidth = 900;
 constexpr int PlotHeight = 800;
 constexpr int CaptionLine = 975;
 constexpr int LabelLine = 50;
-constexpr double BarHeightScale = 0.013333333656191826; // 1/75 in single precision
+constexpr double BarHeightScale = static_cast<float>(1.0 / FullBarHeight); // as the window's
 // The density is drawn up to a little above the frame, below the legend.
 constexpr int CurveTop = 890;
 
@@ -70,10 +71,11 @@ struct Captions {
 Captions CaptionsOf(int view) {
     const SimStateRecord& s = SimState;
     const long long n = s.Params.SampleSize;
-    if (view == 1)
+    if (view == AveragesView)
         return {"Distribution of Averages...", FormatInteger("     N = %lld", n),
                 FormatInteger("Averages = %lld", s.Run.TotalAverages)};
-    if (view == 2) return {"Values in Last Sample...", "", FormatInteger("     N = %lld", n)};
+    if (view == LastSampleView)
+        return {"Values in Last Sample...", "", FormatInteger("     N = %lld", n)};
     return {"Distribution Being Sampled...", "",
             FormatInteger("Samples = %lld", static_cast<long long>(s.Run.TotalObservations))};
 }
@@ -114,7 +116,7 @@ ChartPanel LayOutHistogram(const char* id, int view, PanelOrigin at,
 
     static const char* const Labels[] = {"-5", "-4", "-3", "-2", "-1", " 0",
                                          "+1", "+2", "+3", "+4", "+5"};
-    const int unit = SimState.Display.CellWidthCode == 1 ? 88 : 90;
+    const int unit = SimState.Display.CellWidthCode == QuarterUnit ? 88 : 90;
     for (int j = 0; j <= 10; ++j)
         AddText(texts, at.PixelX(40 + unit * j), at.PixelY(LabelLine), CaptionSize, false,
                 Labels[j]);
@@ -199,20 +201,11 @@ void AddStatistics(std::vector<ChartText>& texts, double x, double top, const Va
 } // namespace
 
 void ViewBarHeights(int view, int16_t (&heights)[MaxCells]) {
-    const CellTables& cells = SimState.Cells;
-    const double uniformFactor = SimState.Params.ShapeCode == Uniform ? 2.0 : 1.0;
-    const double* fractions = cells.AvgFract;
-    double scale = cells.MaxAvgFract;
-    if (view == 2) {
-        fractions = cells.ObsFract;
-        scale = cells.MaxObsFract * uniformFactor;
-    } else if (view == 3) {
-        fractions = cells.CumFract;
-        scale = cells.MaxCumFract * uniformFactor;
-    }
+    const double* fractions = ViewFractions(view);
+    const double scale = ViewBarScale(view);
     for (int j = 0; j < MaxCells; ++j)
         heights[j] = j < SimState.Display.CellCount && scale > 0.0
-                         ? static_cast<int16_t>(fractions[j] / scale * 75.0)
+                         ? static_cast<int16_t>(fractions[j] / scale * FullBarHeight)
                          : 0;
 }
 

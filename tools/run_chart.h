@@ -62,8 +62,8 @@ constexpr int ChartHeadingHeight = 60;
 constexpr int ChartWidth = 2 * ChartPanelWidth;
 constexpr int ChartHeight = ChartHeadingHeight + 2 * ChartPanelHeight;
 
-// The heights 0..75 of the bars of `view` (1 averages, 2 last sample, 3 all
-// observations), as the batch computes them for the histogram it shows.
+// The heights of the bars of `view` (ChartViews), as the batch computes them
+// for the histogram it shows.
 void ViewBarHeights(int view, int16_t (&heights)[MaxCells]);
 
 // The picture of the current run, run `run` of `runs`.

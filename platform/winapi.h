@@ -360,6 +360,8 @@ constexpr UINT EM_SETSEL = 0x0401;
 // Negative when the key was down at the time of the message last taken
 // from the queue (VK_SHIFT, VK_CONTROL, VK_MENU).
 int16_t GetKeyState(int virtualKey);
+// Milliseconds on the layer's clock (the backend's), wrapping in 32 bits.
+DWORD GetTickCount();
 int GetWindowTextLength(HWND window);
 HWND GetParent(HWND window);
 int GetDlgCtrlID(HWND window);

@@ -363,7 +363,7 @@ TEST_F(ProgramTest, AFinishedRunIsReportedOnceThenANewRunStarts) {
              EXPECT_EQ(CountOf(ReadBytes(ResultsFileName), "Date/Time Stamp"), 1u);
          })},
         // A repaint under the notice runs its batch but starts no second report.
-        {AfterIdlePolls(0), Expose(MainWindowTitle)},
+        {AfterIdlePolls(0), Call([] { InvalidateRect(MainWindow, nullptr, TRUE); })},
         {AfterIdlePolls(10), Call([notice] {
              EXPECT_EQ(SimState.Run.TotalAverages, 2000);
              EXPECT_EQ(CountOf(ReadBytes(ResultsFileName), "Date/Time Stamp"), 1u);

@@ -25,8 +25,28 @@ void PrepareMainChart() {
 void DrawMainChart() {
     DrawChart(MainWindow);
 }
+
+// A run of the smallest size ends within milliseconds on today's machines,
+// so the next end-of-run notice would be up again before a person could
+// reach the menu, and the program could not be left. After an end-of-run
+// notice has been answered the loop holds the next batch back for a moment
+// in which a key or a click gets through; at no other time does it wait.
+constexpr DWORD MomentAfterNotice = 500; // milliseconds
+bool MomentPending = false;
+DWORD NoticeAnsweredAt = 0;
+
 void ReportFinishedRun() {
     WriteResults();
+    MomentPending = true;
+    NoticeAnsweredAt = GetTickCount();
+}
+
+// True while the moment after an answered end-of-run notice lasts; the
+// clock's 32 bits wrap, so the time is taken as a difference.
+bool GivingTheUserAMoment() {
+    if (MomentPending && GetTickCount() - NoticeAnsweredAt < MomentAfterNotice) return true;
+    MomentPending = false;
+    return false;
 }
 
 } // namespace
@@ -34,6 +54,8 @@ void ReportFinishedRun() {
 void ResetUiState() {
     AppInstance = 0;
     MainWindow = 0;
+    MomentPending = false;
+    NoticeAnsweredAt = 0;
     ClientWidth = ClientHeight = 0;
     ResetFilesState();
 }
@@ -79,14 +101,15 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int showComma
     if (!previousInstance && !RegisterMainClass(instance)) return 0;
     if (!InitInstance(instance, showCommand)) return 0;
 
-    // Never wait for a message: an empty queue is the simulation's turn.
+    // Never wait for a message: an empty queue is the simulation's turn,
+    // except for the moment after an answered end-of-run notice.
     MSG message;
     for (;;) {
         if (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) return static_cast<int16_t>(message.wParam);
             TranslateMessage(&message);
             DispatchMessage(&message);
-        } else {
+        } else if (!GivingTheUserAMoment()) {
             RunIdleStep();
         }
     }

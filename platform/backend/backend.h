@@ -74,7 +74,7 @@ constexpr unsigned KeyModShift = 1, KeyModCtrl = 2, KeyModAlt = 4;
 
 struct Event {
     EventKind kind{};
-    NativeWindow window = 0;
+    NativeWindow window = 0; // keys and text: 0 (or a window gone) for the one with the keyboard
     int x = 0, y = 0;
     int clicks = 1;         // MouseDown: 2 for a double click
     unsigned modifiers = 0; // KeyMod* bits

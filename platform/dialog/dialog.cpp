@@ -67,12 +67,16 @@ void FocusControl(HWND control, bool selectAll) {
         SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
 }
 
+// The window of `w` that gets the keyboard when `w` is activated.
+HWND KeyboardTargetOf(WindowRecord* w) {
+    return w->lastFocus && WindowOf(w->lastFocus) && TopLevelOf(w->lastFocus) == w ? w->lastFocus
+                                                                                   : w->handle;
+}
+
 void ActivateWindow(WindowRecord* w) {
     if (!w) return;
     TheUserTables().active = w->handle;
-    HWND f = w->lastFocus && WindowOf(w->lastFocus) && TopLevelOf(w->lastFocus) == w ? w->lastFocus
-                                                                                     : w->handle;
-    SetFocus(f);
+    SetFocus(KeyboardTargetOf(w));
     if (CurrentBackend() && w->native) CurrentBackend()->Activate(w->native);
 }
 
@@ -196,6 +200,7 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
     auto py = [&](int v) { return DialogUnitsToPixelsY(v, baseY); };
 
     WindowRecord* ownerRec = TopLevelOf(owner);
+    const HWND ownerHandle = ownerRec ? ownerRec->handle : 0;
     int x = px(t->X), y = py(t->Y);
     if (ownerRec) {
         if (CurrentBackend() && ownerRec->native)
@@ -269,13 +274,17 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
     int result = d && DialogDataOf(d).dialogEnded ? DialogDataOf(d).dialogResult : -1;
     std::vector<HWND>& modal = user.modalWindows;
     modal.erase(std::remove(modal.begin(), modal.end(), dialog), modal.end());
-    if (ownerRec && WindowOf(ownerRec->handle)) --ownerRec->disableCount;
+    ownerRec = WindowOf(ownerHandle);
+    if (ownerRec) --ownerRec->disableCount;
+    // The keyboard goes back to the innermost dialog still open, or the owner,
+    // and so do the keys typed after the one that ended this dialog.
+    WindowRecord* next = !modal.empty()                         ? WindowOf(modal.back())
+                         : ownerRec && IsEnabledChain(ownerRec) ? ownerRec
+                                                                : nullptr;
+    const HWND nextHandle = next ? next->handle : 0;
+    if (d && next) PassOnKeyboardInput(dialog, KeyboardTargetOf(next));
     if (d) DestroyWindow(dialog);
-    // The keyboard goes back to the innermost dialog still open, or the owner.
-    if (!modal.empty())
-        ActivateWindow(WindowOf(modal.back()));
-    else if (ownerRec && WindowOf(ownerRec->handle) && IsEnabledChain(ownerRec))
-        ActivateWindow(ownerRec);
+    ActivateWindow(WindowOf(nextHandle));
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Modal dialogs: focus, the dialog manager's keys, Escape and the close
 // button, a dialog that refuses IDCANCEL, counted disabling of nested
-// dialogs, paint during a dialog, and dialog units.
+// dialogs, paint during a dialog, keys typed ahead of a dialog's closing,
+// and dialog units.
 #include "demo_program.h"
 #include "dialog/dialog.h"
 #include "test_util.h"
@@ -217,4 +218,20 @@ TEST(DialogUnits, TemplateGeometryInPixels) {
         {WhenWindowClosed("Entry"), CloseWindow("")},
     });
     EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+// Keys typed in one burst with the one that closes a dialog: the first ends
+// the dialog, the rest reach the owner (here Alt+F4, which closes it).
+TEST(Dialog, KeysTypedAheadOfTheClosingReachTheOwner) {
+    HeadlessResult r = RunDemoScript({
+        {AfterIdlePolls(1), ClickMenuItem("", "Other", "About")},
+        {WhenWindowOpen("Notice"), Call([] {
+             Inject(Key(VK_RETURN));
+             Inject(Key(VK_F4, ModAlt));
+         })},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_TRUE(r.returned);
+    EXPECT_TRUE(DemoLogged("notice ok"));
+    EXPECT_TRUE(DemoLogged("destroy"));
 }

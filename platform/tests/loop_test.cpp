@@ -1,6 +1,8 @@
 // The message loop: PeekMessage never waits, WM_PAINT only when nothing else
-// is waiting, UpdateWindow, WM_QUIT, window destruction, resize and expose.
+// is waiting, UpdateWindow, WM_QUIT, window destruction, resize and expose,
+// keys for a window gone.
 #include "demo_program.h"
+#include "headless_backend.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +117,25 @@ TEST(MessageLoop, DefaultSizeAndResizeOfARedrawClassInvalidatesAll) {
     EXPECT_EQ(Trace()[0].kind, TraceOp::Kind::Erase);
     EXPECT_EQ(Trace()[0].rect.right, 640);
     EXPECT_EQ(Trace()[0].rect.bottom, 600);
-    ClearTrace();
-    Inject(Expose("Plain"));
+}
+
+// Uncovered, a window is shown again from its surface: no repaint.
+TEST(MessageLoop, AnUncoveredWindowIsPresentedAgainWithoutARepaint) {
+    Session session;
+    HWND w = MakeTestWindow();
     Drain();
-    ASSERT_EQ(Trace().size(), 1u);
-    EXPECT_EQ(Trace()[0].rect.left, 0);
-    EXPECT_EQ(Trace()[0].rect.right, 640);
+    AdvanceClock(1000);
+    Drain();
+    ClearTrace();
+    const int paints = Rec.count(WM_PAINT);
+    const uint64_t presents = Presents();
+    Inject(Expose("Test"));
+    AdvanceClock(1000);
+    Drain();
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(Rec.count(WM_PAINT), paints);
+    EXPECT_EQ(Presents(), presents + 1);
+    EXPECT_TRUE(IsWindow(w));
 }
 
 TEST(MessageLoop, ResizeOfAnotherClassInvalidatesOnlyTheNewStrip) {
@@ -217,4 +232,23 @@ TEST(HeadlessRun, StopWhenDoneEndsTheRunAfterTheLastStep) {
     EXPECT_TRUE(r.ok()) << r.failure;
     EXPECT_FALSE(r.returned);
     EXPECT_EQ(r.idlePolls, 4u + 6u);
+}
+
+// A key from the window system for a window that is gone (or for none) goes
+// to the window that has the keyboard.
+TEST(Dialog, AKeyForAWindowGoneGoesToTheActiveWindow) {
+    Session session;
+    HWND w = MakeTestWindow();
+    Drain();
+    Rec.messages.clear();
+    platform::Event key;
+    key.kind = platform::EventKind::KeyDown;
+    key.window = 0;
+    key.key = 'Q';
+    platform::TheHeadlessBackend().Push(key);
+    key.window = 999;
+    platform::TheHeadlessBackend().Push(key);
+    Drain();
+    EXPECT_EQ(GetActiveWindow(), w);
+    EXPECT_EQ(Rec.count(WM_KEYDOWN), 2);
 }

@@ -141,9 +141,27 @@ void ResizeEvent(WindowRecord* top, const Event& e) {
     }
 }
 
+bool IsKeyboardEvent(const Event& e) {
+    return e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp || e.kind == EventKind::Text;
+}
+
+bool IsKeyboardMessage(UINT message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR ||
+           message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR;
+}
+
+// Keys typed into a window the moment it went away (a dialog box closed by
+// the first of them) belong to the window that has the keyboard now.
+WindowRecord* KeyboardWindowFor(const Event& e) {
+    if (WindowRecord* top = TopForNative(e.window)) return top;
+    if (!IsKeyboardEvent(e)) return nullptr;
+    WindowRecord* active = WindowOf(TheUserTables().active);
+    return active && IsTopLevel(active) && !active->destroying ? active : nullptr;
+}
+
 void HandleEvent(const Event& e) {
     UserTables& user = TheUserTables();
-    WindowRecord* top = TopForNative(e.window);
+    WindowRecord* top = KeyboardWindowFor(e);
     if (!top) return;
     switch (e.kind) {
     case EventKind::MouseMove:
@@ -164,7 +182,9 @@ void HandleEvent(const Event& e) {
         ResizeEvent(top, e);
         break;
     case EventKind::Expose:
-        InvalidateAll(top, true);
+        // The surface holds every pixel of the window: shown again, it needs
+        // no repaint (which would run the program's drawing, and with it a
+        // batch of its simulation, for each window moved over it).
         top->dirty = true;
         break;
     case EventKind::Close:
@@ -244,6 +264,11 @@ void PresentDue() {
         w->lastPresent = now;
         ++user.presents;
     }
+}
+
+void PassOnKeyboardInput(HWND from, HWND to) {
+    for (QueuedMessage& q : TheUserTables().queue)
+        if (IsKeyboardMessage(q.msg.message) && IsDescendant(q.msg.hwnd, from)) q.msg.hwnd = to;
 }
 
 bool QuitPending() {
@@ -374,6 +399,10 @@ BOOL TranslateMessage(const MSG* message) {
 LRESULT DispatchMessage(const MSG* message) {
     if (!message || !message->hwnd) return 0;
     return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+DWORD GetTickCount() {
+    return static_cast<DWORD>(CurrentBackend() ? CurrentBackend()->NowMilliseconds() : 0);
 }
 
 int16_t GetKeyState(int virtualKey) {

@@ -172,6 +172,10 @@ const Surface& ComposedSurface(WindowRecord* top);
 // One message for a modal loop: false when none was waiting (after running
 // the idle hook and waiting a little on a real display).
 bool ModalNextMessage(MSG* message);
+// The keyboard messages waiting for `from` or its children go to `to`
+// instead: what was typed ahead while a dialog box closed reaches the window
+// that has the keyboard next.
+void PassOnKeyboardInput(HWND from, HWND to);
 // The message a modal loop takes is WM_QUIT: it leaves it in place for the
 // outer loop.
 bool QuitPending();

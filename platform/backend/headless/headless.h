@@ -27,7 +27,7 @@
 //    Repeatability. The program's loop never waits, so the script is timed by
 //    the layer's own polls, not by the clock: an *idle poll* is one look at the
 //    queue that found nothing to do. In the program's own loop that is a
-//    PeekMessage call that returned FALSE, i.e. one idle step of the program;
+//    PeekMessage call that returned FALSE, as a rule one idle step of the program;
 //    inside the layer's modal loops (an open dialog box or menu) it is one turn
 //    of that loop that found no message. Conditions are tested at idle polls
 //    only, one step acting per idle poll, and the input an action injects is

@@ -123,6 +123,7 @@ inline bool IS_INTRESOURCE(LPCSTR name) {
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008; // a second click soon after the first: WM_LBUTTONDBLCLK
 
 // Window styles (high word) and the styles of dialogs and controls (low word).
 constexpr DWORD WS_OVERLAPPED = 0x00000000;

@@ -1,5 +1,6 @@
 // The entry dialogs through typed text: what each makes of what is typed,
-// what Cancel leaves alone, and what Enter at once keeps; and the notices.
+// what Cancel leaves alone, what Enter at once keeps, and a double click on
+// the value shown; and the notices.
 #include "dialogs.h"
 #include "program_test_support.h"
 
@@ -151,3 +152,27 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCloseCase{"Escape", Key(VK_ESCAPE)},
                       NoticeCloseCase{"CloseButton", CloseWindow("About VORLEX...")}),
     [](const ::testing::TestParamInfo<NoticeCloseCase>& info) { return info.param.Name; });
+
+// A double click on the number shown selects it whole, so that what is
+// typed replaces it: "500" and 77 give 77, where a caret placed inside it
+// would give "50770", which wraps in 16 bits.
+TEST_F(ProgramTest, ADoubleClickOnTheValueShownSelectsItForTyping) {
+    std::ofstream(ParamFileName) << "1\n2\n500\n2000000000\n0\n";
+    RunProgram({
+        MenuStep(Refresh.MenuTitle, Refresh.MenuItem),
+        {WhenWindowOpen(Refresh.Caption), Call([] {
+             HWND dialog = FindWindowByCaption(Refresh.Caption);
+             RECT field, client;
+             GetWindowRect(GetDlgItem(dialog, RefreshDelayEdit), &field);
+             GetWindowRect(dialog, &client);
+             // The middle of the middle digit: the field's inset of 3 pixels,
+             // then cells of 6 (the headless face of 8 points).
+             const int x = field.left - client.left + 3 + 6 + 3;
+             Inject(DoubleClick(Refresh.Caption, x, field.top - client.top + 5));
+         })},
+        {AfterIdlePolls(0), TypeText("77")},
+        {AfterIdlePolls(0), Key(VK_RETURN)},
+        {WhenWindowClosed(Refresh.Caption),
+         Call([] { EXPECT_EQ(SimState.Params.RefreshDelay, 77); })},
+    });
+}

@@ -290,6 +290,37 @@ int PosFromX(WindowRecord* w, int x) {
     return best;
 }
 
+// The character under x, or -1 for an empty text: the last whose left edge
+// is at or left of x, found by the same kind of search.
+int CharFromX(WindowRecord* w, int x) {
+    int target = x - Inset(w) + DialogDataOf(w).edit.scroll;
+    int n = static_cast<int>(w->text.size());
+    int low = 1, high = n; // the first position right of the target
+    while (low < high) {
+        int mid = low + (high - low) / 2;
+        if (XOf(w, mid) <= target)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return n == 0 ? -1 : low - 1;
+}
+
+// Selects the word under x (a run of characters other than blanks), or the
+// run of blanks when x is on one: what a double click selects.
+void SelectWordAt(WindowRecord* w, int x) {
+    int at = CharFromX(w, x);
+    if (at < 0) return;
+    const std::string& t = w->text;
+    const bool blank = t[at] == ' ';
+    int start = at, end = at + 1;
+    while (start > 0 && (t[start - 1] == ' ') == blank) --start;
+    while (end < static_cast<int>(t.size()) && (t[end] == ' ') == blank) ++end;
+    EditState& e = DialogDataOf(w).edit;
+    e.anchor = start;
+    e.caret = end;
+}
+
 // The longest text an edit control takes: WM_GETTEXT's limit is 16 bits, so
 // longer text could never be read back whole, and pasting the text into
 // itself would otherwise double it without end.
@@ -397,6 +428,11 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         moved = true;
         break;
     }
+    case WM_LBUTTONDBLCLK:
+        if (GetFocus() != window) SetFocus(window);
+        SelectWordAt(w, static_cast<int16_t>(LOWORD(lParam)));
+        moved = true;
+        break;
     case WM_MOUSEMOVE:
         if (!e.dragging) return 0;
         e.caret = PosFromX(w, static_cast<int16_t>(LOWORD(lParam)));
@@ -511,13 +547,15 @@ void RegisterBuiltinClasses() {
         const char* name;
         WNDPROC proc;
         int brush;
+        UINT style;
     };
-    static const Builtin builtins[] = {{"BUTTON", ButtonProc, -1},
-                                       {"STATIC", StaticProc, -1},
-                                       {"EDIT", EditProc, -1},
-                                       {DialogClassName, DialogWindowProc, LTGRAY_BRUSH}};
+    static const Builtin builtins[] = {{"BUTTON", ButtonProc, -1, 0},
+                                       {"STATIC", StaticProc, -1, 0},
+                                       {"EDIT", EditProc, -1, CS_DBLCLKS},
+                                       {DialogClassName, DialogWindowProc, LTGRAY_BRUSH, 0}};
     for (const Builtin& b : builtins) {
         WNDCLASS wc{};
+        wc.style = b.style;
         wc.lpfnWndProc = b.proc;
         wc.hbrBackground = b.brush >= 0 ? GetStockObject(b.brush) : 0;
         wc.lpszClassName = b.name;

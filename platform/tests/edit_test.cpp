@@ -1,6 +1,6 @@
 // The single-line edit control: typing, caret keys, Shift-selection, the
-// clipboard, mouse positioning, the WM_GETTEXT limit, and the fields a
-// backend is told of.
+// clipboard, mouse positioning, double-click word selection, the WM_GETTEXT
+// limit, and the fields a backend is told of.
 #include "backend/backend.h"
 #include "demo_program.h"
 #include "test_util.h"
@@ -154,5 +154,44 @@ TEST(Edit, ABackendIsToldWhereTheShownEditFieldsAre) {
         EXPECT_TRUE(platform::EditFieldRects(dialog.native).empty());
         ShowWindow(Edit(), SW_SHOW);
     })});
+    EXPECT_TRUE(r.ok()) << r.failure;
+}
+
+// A double click selects the word under the pointer, or the run of blanks
+// it is on; typing then replaces it.
+TEST(Edit, DoubleClickSelectsTheWordUnderThePointer) {
+    // The field shows four characters.
+    struct Case {
+        const char* text;
+        int column; // character cell double-clicked, 6 pixels each
+        LPARAM selection;
+    };
+    static const Case cases[] = {
+        {"1 23", 0, MAKELPARAM(0, 1)}, {"1 23", 1, MAKELPARAM(1, 2)},
+        {"1 23", 2, MAKELPARAM(2, 4)}, {"1 23", 3, MAKELPARAM(2, 4)},
+        {"12  ", 3, MAKELPARAM(2, 4)}, {"1", 3, MAKELPARAM(0, 1)}, // right of the text
+    };
+    // Double-clicks the middle of character cell `column`, from the field's left.
+    static auto doubleClickAt = [](int column) {
+        RECT e, d;
+        GetWindowRect(Edit(), &e);
+        GetWindowRect(FindWindowByCaption("Entry"), &d);
+        Inject(DoubleClick("Entry", e.left - d.left + 3 + column * 6 + 3, e.top - d.top + 5));
+    };
+    std::vector<Step> steps;
+    for (const Case& c : cases) {
+        steps.push_back(Check([c] { SetWindowText(Edit(), c.text); }));
+        steps.push_back(Do(Call([c] { doubleClickAt(c.column); })));
+        steps.push_back(Check(
+            [c] { EXPECT_EQ(Sel(), c.selection) << '"' << c.text << "\" column " << c.column; }));
+    }
+    steps.push_back(Check([] { SetWindowText(Edit(), "500"); }));
+    steps.push_back(Do(Call([] { doubleClickAt(1); })));
+    steps.push_back(Do(TypeText("77")));
+    steps.push_back(Check([] { EXPECT_EQ(Text(), "77"); }));
+    steps.push_back(Check([] { SetWindowText(Edit(), ""); }));
+    steps.push_back(Do(Call([] { doubleClickAt(0); })));
+    steps.push_back(Check([] { EXPECT_EQ(Sel(), MAKELPARAM(0, 0)); }));
+    HeadlessResult r = RunDemo(steps);
     EXPECT_TRUE(r.ok()) << r.failure;
 }

@@ -82,9 +82,13 @@ void MouseEvent(WindowRecord* top, const Event& e) {
         target = ChildAt(top, e.x, e.y - top->menuBarHeight);
         if (!IsEnabledChain(target)) return;
     }
+    // The second click of a double click, for a class that asks for it.
+    if (message == WM_LBUTTONDOWN && e.clicks % 2 == 0 && target->cls &&
+        (target->cls->style & CS_DBLCLKS))
+        message = WM_LBUTTONDBLCLK;
     int ox, oy;
     ClientOrigin(target, &ox, &oy);
-    if (message == WM_LBUTTONDOWN) user.altAlone = false;
+    if (message != WM_MOUSEMOVE) user.altAlone = false;
     Post(target->handle, message, flags, MAKELPARAM(e.x - ox, e.y - oy), e.modifiers, e.x, e.y);
 }
 

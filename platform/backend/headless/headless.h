@@ -136,6 +136,7 @@ Action MouseDown(const std::string& window, int x, int y, unsigned modifiers = M
 Action MouseUp(const std::string& window, int x, int y, unsigned modifiers = ModNone);
 // Button down and up at one point.
 Action Click(const std::string& window, int x, int y, unsigned modifiers = ModNone);
+// Two clicks at one point, the second one a double click.
 Action DoubleClick(const std::string& window, int x, int y);
 // Clicks the menu bar title whose text is `title` (compared without '&' and
 // without regard to case; a prefix is enough, e.g. "sample" for "&Sample").

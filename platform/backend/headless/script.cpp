@@ -64,17 +64,19 @@ WindowView Target(const std::string& caption) {
     return view;
 }
 
-void PushMouse(const WindowView& top, EventKind kind, int sx, int sy, unsigned mods) {
+void PushMouse(const WindowView& top, EventKind kind, int sx, int sy, unsigned mods,
+               int clicks = 1) {
     Event e = MakeEvent(kind, top.native);
     e.x = sx;
     e.y = sy;
     e.modifiers = mods;
+    e.clicks = clicks;
     TheHeadlessBackend().Push(e);
 }
 
-void PushClick(const WindowView& top, int sx, int sy, unsigned mods) {
+void PushClick(const WindowView& top, int sx, int sy, unsigned mods, int clicks = 1) {
     PushMouse(top, EventKind::MouseMove, sx, sy, mods);
-    PushMouse(top, EventKind::MouseDown, sx, sy, mods);
+    PushMouse(top, EventKind::MouseDown, sx, sy, mods, clicks);
     PushMouse(top, EventKind::MouseUp, sx, sy, mods);
 }
 
@@ -161,7 +163,7 @@ void Perform(const Action& a) {
         break;
     case K::DoubleClick:
         PushClick(top, sx, sy, 0);
-        PushClick(top, sx, sy, 0);
+        PushClick(top, sx, sy, 0, 2);
         break;
     case K::ClickMenuTitle:
     case K::ClickMenuItem: {

@@ -9,7 +9,14 @@
 
 #if defined(VORLEX_AVX2_KERNEL) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
 #include <gnu/libc-version.h>
+// The header is written for C, where clang's C++ knows no _Bool.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define VORLEX_KNOWN_LIBRARY 1
 #endif
 

@@ -248,7 +248,24 @@ struct Avx2Isa {
         if (!VectorNormalMath) return LibraryNormalPairs(deviates, count, values);
         alignas(32) double logs[MaxMathPairs], sines[MaxMathPairs], cosines[MaxMathPairs];
         NormalMathAvx2(deviates, count, logs, sines, cosines);
-        return NormalPairsFrom(logs, sines, cosines, count, values);
+        // Four pairs at a time as NormalPairsFrom forms them, sine and cosine
+        // products interleaved; the rest, and the spare, one by one.
+        int p = 0;
+        for (; p + 4 <= count; p += 4) {
+            const __m256d r =
+                _mm256_sqrt_pd(_mm256_mul_pd(_mm256_loadu_pd(logs + p), _mm256_set1_pd(-2.0)));
+            const __m256d four = _mm256_set1_pd(4.0);
+            const __m256d sine = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(sines + p), r), four);
+            const __m256d cosine =
+                _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(cosines + p), r), four);
+            const __m256d even = _mm256_unpacklo_pd(sine, cosine); // pairs 0 and 2
+            const __m256d odd = _mm256_unpackhi_pd(sine, cosine);  // pairs 1 and 3
+            _mm256_storeu_pd(values + 2 * p, _mm256_permute2f128_pd(even, odd, 0x20));
+            _mm256_storeu_pd(values + 2 * p + 4, _mm256_permute2f128_pd(even, odd, 0x31));
+        }
+        const double spare =
+            NormalPairsFrom(logs + p, sines + p, cosines + p, count - p, values + 2 * p);
+        return p < count ? spare : cosines[count - 1] * std::sqrt(logs[count - 1] * (-2.0));
     }
 
     template <int Shape, bool Direct>

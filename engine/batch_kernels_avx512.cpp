@@ -190,7 +190,24 @@ struct Avx512Isa {
         if (!VectorNormalMath) return LibraryNormalPairs(deviates, count, values);
         alignas(64) double logs[MaxMathPairs], sines[MaxMathPairs], cosines[MaxMathPairs];
         NormalMathAvx512(deviates, count, logs, sines, cosines);
-        return NormalPairsFrom(logs, sines, cosines, count, values);
+        // Eight pairs at a time as NormalPairsFrom forms them, sine and cosine
+        // products interleaved; the rest, and the spare, one by one.
+        const __m512i firstFour = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+        const __m512i lastFour = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+        int p = 0;
+        for (; p + 8 <= count; p += 8) {
+            const __m512d r =
+                _mm512_maskz_sqrt_pd(All, _mm512_mul_pd(_mm512_loadu_pd(logs + p), Constant(-2.0)));
+            const __m512d sine =
+                _mm512_mul_pd(_mm512_mul_pd(_mm512_loadu_pd(sines + p), r), Constant(4.0));
+            const __m512d cosine =
+                _mm512_mul_pd(_mm512_mul_pd(_mm512_loadu_pd(cosines + p), r), Constant(4.0));
+            _mm512_storeu_pd(values + 2 * p, _mm512_permutex2var_pd(sine, firstFour, cosine));
+            _mm512_storeu_pd(values + 2 * p + 8, _mm512_permutex2var_pd(sine, lastFour, cosine));
+        }
+        const double spare =
+            NormalPairsFrom(logs + p, sines + p, cosines + p, count - p, values + 2 * p);
+        return p < count ? spare : cosines[count - 1] * std::sqrt(logs[count - 1] * (-2.0));
     }
 
     // A whole step of the eight lanes, made when the consumer asks for the

@@ -16,11 +16,15 @@
 #   15 s (every 5 s in runs under three minutes, so that they too have a
 #   first and a last few samples to compare);
 # - vorlex.sav holds only whole reports, at least one for every "Results
-#   Saved..." notice that was seen.
+#   Saved..." notice that was seen, after every byte of the user's that was
+#   in it before - while a second copy of the program (vorlex-run, through a
+#   link to the same file from a folder of its own) appends to it too and is
+#   killed again and again.
 #
 #   scripts/soak.sh [SECONDS] [--build DIR] [--seed N]   (default 600 s)
 #
-# Prints the figures at the end: actions, dialogs, reports, memory.
+# Prints the figures at the end: actions, dialogs, reports, memory, and the
+# kills of the second copy.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +40,9 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 program=$build/vorlex
+runner=$build/vorlex-run
 [[ -x $program ]] || { echo "soak: $program is not built" >&2; exit 1; }
+[[ -x $runner ]] || { echo "soak: $runner is not built" >&2; exit 1; }
 
 if [[ -z ${DISPLAY:-} ]]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
@@ -48,8 +54,10 @@ title="Central-Limit-Theorem Simulator"
 work=$(mktemp -d)
 pid=
 main=
+killer=
 cleanup() {
   if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+  if [[ -n $killer ]]; then touch "$work/stop-killing"; wait "$killer" || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -347,9 +355,39 @@ click_in_chart() {
   xdotool mousemove --window "$main" $((RANDOM % width)) $((30 + RANDOM % (height - 30))) click 1
 }
 
+# ---- The second copy ----------------------------------------------------------------
+
+# Runs vorlex-run in its own folder on the same results file, and kills it
+# after a moment, again and again, with a pause between that leaves the
+# machine to the window. Its reports have 47 values an average, which the
+# window's never have. Counts the kills in $work/kills.
+kill_second_copy_again_and_again() {
+  local copy kills=0
+  cd "$work/second"
+  while [[ ! -e $work/stop-killing ]]; do
+    nice -n 10 "$runner" --runs 1000000 --cells 20 >/dev/null 2>&1 &
+    copy=$!
+    sleep "0.$((RANDOM % 40 + 10))"
+    kill -KILL "$copy" 2>/dev/null || true
+    wait "$copy" 2>/dev/null || true
+    kills=$((kills + 1))
+    echo "$kills" >"$work/kills"
+    sleep 0.5
+  done
+}
+
 # ---- The run ----------------------------------------------------------------------
 
 cd "$work"
+# Bytes of the user's that no report may cut: notes, the start of a report
+# of the user's own, a blank line, and no line end at the end.
+printf 'my notes\r\n\r\nDate/Time Stamp : my own\r\n\r\nmore notes' >user-bytes
+cp user-bytes vorlex.sav
+mkdir second
+printf '3\r\n47\r\n10\r\n20000\r\n321\r\n' >second/vorlex.par
+ln -s ../vorlex.sav second/vorlex.sav
+kill_second_copy_again_and_again &
+killer=$!
 # Runs short enough that they end (and their notices appear) now and then.
 printf '1\n5\n200\n1000000\n0\n' >vorlex.par
 # The allocator keeps freed memory for reuse and, by default, serves ever
@@ -430,13 +468,26 @@ floor() { printf '%s\n' "$@" | sort -n | head -n1; }
 first_floor=$(floor "${values[@]:0:3}")
 last_floor=$(floor "${values[@]: -3}")
 growth=$((last_floor - first_floor))
-found=$(python3 "$top/scripts/check-reports.py" vorlex.sav) || fail "vorlex.sav: $found"
+# The second copy stops; one more start of it rolls back what its last kill
+# may have torn, and adds a whole report.
+touch stop-killing
+wait "$killer" || true
+killer=
+kills=$(cat kills 2>/dev/null || echo 0)
+(cd second && "$runner" --runs 1 --cells 20 >/dev/null) || fail "the second copy's last run failed"
+size=$(stat -c %s user-bytes)
+head -c "$size" vorlex.sav | cmp -s - user-bytes || fail "bytes of the user's were lost"
+tail -c "+$((size + 1))" vorlex.sav >reports
+found=$(python3 "$top/scripts/check-reports.py" reports) || fail "vorlex.sav: $found"
+second=$(grep -c -a 'Observations per Average     = 47' reports || true)
 # A notice can open between a look at the screen and a key meant for the main
 # window, and take that key: it then closes unseen. So the file may hold more
 # reports than notices were seen, never fewer.
-(( found >= reports )) || fail "vorlex.sav holds $found reports, but $reports notices were shown"
+(( found - second >= reports )) ||
+  fail "vorlex.sav holds $((found - second)) reports of the window, but $reports notices were shown"
 echo "soak: ${seconds} s, seed $seed: $actions actions, $dialogs dialogs, $found whole reports" \
-  "($reports notices seen);" \
+  "($reports notices seen; $second of the second copy, killed $kills times; torn reports: 0;" \
+  "bytes of the user's lost: 0);" \
   "resident memory ${first_rss} KiB at start, ${baseline} KiB at ${baseline_at} s, peak ${peak} KiB," \
   "lowest ${first_floor} KiB in the first three samples and ${last_floor} KiB in the last three" \
   "(growth ${growth} KiB; samples every ${interval} s:${series})"

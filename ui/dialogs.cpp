@@ -72,10 +72,11 @@ const EntryField RefreshDelayField{
 
 } // namespace
 
-void OpenDialog(LPCSTR templateName, DLGPROC procedure) {
+int OpenDialog(LPCSTR templateName, DLGPROC procedure) {
     const DLGPROC instance = MakeProcInstance(procedure, AppInstance);
-    DialogBox(AppInstance, templateName, MainWindow, instance);
+    const int result = DialogBox(AppInstance, templateName, MainWindow, instance);
     FreeProcInstance(instance);
+    return result;
 }
 
 BOOL NoticeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -89,11 +90,23 @@ BOOL NoticeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 // Telling the user the report was appended when it was not would pass a
 // failure off as a success, so a missing or failed report has its own notice.
+// Gone on without an answer, a run's end would start the next run at once,
+// and the next, with a report each. Messages are taken meanwhile as the
+// main loop takes them, so that the program can still be ended; the
+// program's end gives the notice up and leaves WM_QUIT for the main loop.
 void ShowResultsNotice(bool reportWritten) {
-    if (reportWritten)
-        OpenDialog("Details", DetailsDlgProc);
-    else
-        OpenDialog("NotSaved", NotSavedDlgProc);
+    const LPCSTR name = reportWritten ? "Details" : "NotSaved";
+    const DLGPROC procedure = reportWritten ? DetailsDlgProc : NotSavedDlgProc;
+    while (OpenDialog(name, procedure) == -1) {
+        MSG message;
+        if (!PeekMessage(&message, 0, 0, 0, PM_REMOVE)) continue;
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int16_t>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+    }
 }
 
 BOOL SamSizDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

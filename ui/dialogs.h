@@ -6,8 +6,8 @@
 #include "winapi.h"
 
 // Runs the dialog of `templateName` modally over the main window and returns
-// once it has ended.
-void OpenDialog(LPCSTR templateName, DLGPROC procedure);
+// once it has ended: DialogBox's result, -1 when it could not be made.
+int OpenDialog(LPCSTR templateName, DLGPROC procedure);
 
 // The notices: fixed text and an OK button; OK, Enter, Escape and Close all
 // end them.
@@ -18,7 +18,9 @@ inline constexpr DLGPROC DetailsDlgProc = NoticeDlgProc;
 inline constexpr DLGPROC NotSavedDlgProc = NoticeDlgProc;
 
 // After a report: "Details" when it reached the results file, "NotSaved"
-// when nothing was written.
+// when nothing was written. Returns once the user has answered it: a notice
+// that cannot be made yet (no window to spare) is tried again while the
+// program takes its messages, so the run never goes on unanswered.
 void ShowResultsNotice(bool reportWritten);
 
 // The entry dialogs: each shows its parameter, and on OK reads the edit text

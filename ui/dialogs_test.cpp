@@ -176,3 +176,33 @@ TEST_F(ProgramTest, ADoubleClickOnTheValueShownSelectsItForTyping) {
          Call([] { EXPECT_EQ(SimState.Params.RefreshDelay, 77); })},
     });
 }
+
+// With no window to spare for it, the notice at a run's end waits until it
+// can be shown: the run does not go on, and no second report is written,
+// until the user has answered it.
+TEST_F(ProgramTest, ARunsEndWaitsForANoticeThatCannotBeShownYet) {
+    WriteParams(1, 2, 10, 1000, 5); // 100 batches of 10 averages end a run
+    static std::vector<HWND> filler;
+    filler.clear();
+    const std::string saved = "Results Saved...";
+    RunProgram({
+        CallStep([] {
+            for (;;) {
+                const HWND w = CreateWindow("Button", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 1, nullptr);
+                if (!w) break;
+                filler.push_back(w);
+            }
+        }),
+        {When([] { return SimState.Run.TotalAverages >= 1000; }), Call([] {})},
+        {AfterIdlePolls(2000), Call([] {
+             EXPECT_GE(SimState.Run.TotalAverages, 1000) << "the run waits";
+             EXPECT_EQ(CountOf(ReadBytes(ResultsFileName), "Date/Time Stamp"), 1u);
+             for (HWND w : filler) DestroyWindow(w);
+         })},
+        {WhenWindowOpen(saved), Key(VK_RETURN)},
+        {WhenWindowClosed(saved), Call([] {
+             EXPECT_LT(SimState.Run.TotalAverages, 1000) << "answered: the next run started";
+             EXPECT_EQ(CountOf(ReadBytes(ResultsFileName), "Date/Time Stamp"), 1u);
+         })},
+    });
+}

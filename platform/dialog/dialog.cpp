@@ -225,7 +225,12 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proce
                                     py(c.Y), px(c.Width), py(c.Height), dialog,
                                     static_cast<HMENU>(c.Id), instance, nullptr);
         WindowRecord* cw = WindowOf(control);
-        if (!cw) continue;
+        // A dialog without one of its controls could not be answered as
+        // made: it fails as a whole.
+        if (!cw) {
+            DestroyWindow(dialog);
+            return -1;
+        }
         if (KindOf(cw) == ControlKind::Static && (cw->style & StaticTypeMask) == SS_ICON) {
             HICON icon = LoadIcon(instance, cw->text.c_str());
             DialogDataOf(cw).icon = icon;

@@ -32,14 +32,32 @@ constexpr int CheckColumn = 20;
 constexpr int ItemPadRight = 24;
 constexpr int SeparatorHeight = 8;
 
+// A freed place is taken again: the table holds no more menus than are alive.
 HMENU NewMenu() {
     std::vector<std::unique_ptr<MenuRecord>>& menus = TheMenuTables().menus;
+    for (size_t i = 0; i < menus.size(); ++i)
+        if (!menus[i]) {
+            menus[i] = std::make_unique<MenuRecord>();
+            return static_cast<HMENU>(MenuBase + i);
+        }
+    if (menus.size() >= MaxMenus) return 0;
     menus.push_back(std::make_unique<MenuRecord>());
     return static_cast<HMENU>(MenuBase + menus.size() - 1);
 }
 
+// Frees a menu and its pop-ups, as the window that has it is destroyed; one
+// that an open menu loop still shows is left to the layer's reset.
+void DestroyMenuOf(HMENU menu) {
+    MenuRecord* m = MenuOf(menu);
+    if (!m || TheMenuTables().loopDepth > 0) return;
+    for (const MenuItem& item : m->items)
+        if (item.popup) DestroyMenuOf(item.popup);
+    TheMenuTables().menus[menu - MenuBase].reset();
+}
+
 HMENU BuildMenu(const MenuItemResource* items, int count) {
     HMENU h = NewMenu();
+    if (!h) return 0;
     for (int i = 0; i < count; ++i) {
         const MenuItemResource& r = items[i];
         MenuItem item;
@@ -498,6 +516,7 @@ void TrackMenuByKeyboard(HWND window, int title, bool open) {
 void InstallMenuBar() {
     MenuBarHandlers& bar = TheUserTables().menuBar;
     bar.load = LoadMenuFromResource;
+    bar.destroy = DestroyMenuOf;
     bar.height = MenuBarHeightFor;
     bar.draw = DrawMenuBar;
     bar.trackByMouse = TrackMenuByMouse;

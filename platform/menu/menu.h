@@ -15,8 +15,9 @@
 
 namespace platform {
 
-// Handles: a menu is MenuBase + its index.
+// Handles: a menu is MenuBase + its index, at most MaxMenus of them alive.
 constexpr HMENU MenuBase = 0x2000;
+constexpr size_t MaxMenus = 0x1FFF;
 
 struct MenuItem {
     std::string text; // with '&'; empty for a separator

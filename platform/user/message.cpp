@@ -44,6 +44,11 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, unsigned mods
     TheUserTables().queue.push_back({m, mods});
 }
 
+// A queue that nobody empties stops taking posted messages there.
+bool QueueFull() {
+    return TheUserTables().queue.size() >= MaxQueuedMessages;
+}
+
 WindowRecord* ChildAt(WindowRecord* w, int x, int y) {
     // x, y in w's client coordinates; the last child drawn is on top.
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
@@ -313,7 +318,7 @@ bool ModalNextMessage(MSG* message) {
 using namespace platform;
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window && !WindowOf(window)) return FALSE;
+    if ((window && !WindowOf(window)) || QueueFull()) return FALSE;
     Post(window, message, wParam, lParam, TheUserTables().keyModifiers);
     return TRUE;
 }

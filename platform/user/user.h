@@ -15,13 +15,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
-// Handles: a window is its index + 1, at most MaxWindows of them; icons are
-// IconBase + their index; one cursor, the arrow.
+// Handles: windows have 1 to MaxWindows, given out in turn, so that the
+// handle of a destroyed window comes back only after every other handle has
+// been given out once (a handle kept past its window names no new one for a
+// long while); icons are IconBase + their index; one cursor, the arrow.
 constexpr size_t MaxWindows = 0x1FFF;
+// The most messages PostMessage leaves waiting in the queue.
+constexpr size_t MaxQueuedMessages = 4096;
 constexpr HICON IconBase = 0x7000;
 constexpr HCURSOR ArrowCursor = 0x7800;
 // RegisterClass's atoms: ClassAtomBase + the class's number, from 1.
@@ -96,6 +101,7 @@ struct WindowRecord {
 // pop-up open when `open`). Unset, a window has no menu bar.
 struct MenuBarHandlers {
     HMENU (*load)(const char* name) = nullptr;
+    void (*destroy)(HMENU menu) = nullptr; // with the window that has it
     int (*height)(HMENU menu) = nullptr;
     void (*draw)(WindowRecord* top, int highlighted) = nullptr;
     void (*trackByMouse)(HWND window, int x, int y) = nullptr;
@@ -120,8 +126,12 @@ struct QueuedMessage {
 // The user module's part of the layer context.
 struct UserTables {
     std::vector<std::unique_ptr<WindowClass>> classes;
-    std::vector<std::unique_ptr<WindowRecord>> windows; // index = handle - 1
-    std::vector<const IconResource*> icons;             // index = handle - IconBase
+    // The live windows in the order they were made (a destroyed one leaves
+    // an empty place until the next CreateWindow), and each by its handle.
+    std::vector<std::unique_ptr<WindowRecord>> windows;
+    std::unordered_map<HWND, WindowRecord*> windowByHandle;
+    HWND lastHandle = 0;                    // the handle given out last
+    std::vector<const IconResource*> icons; // index = handle - IconBase
     std::deque<QueuedMessage> queue;
     bool buttonDown = false;
     bool quitPosted = false;

@@ -48,9 +48,9 @@ void TrackMenuByKeyboard(WindowRecord* top, int title, bool open) {
 } // namespace
 
 WindowRecord* WindowOf(HWND window) {
-    auto& ws = TheUserTables().windows;
-    if (window == 0 || window > ws.size()) return nullptr;
-    return ws[window - 1].get();
+    const auto& byHandle = TheUserTables().windowByHandle;
+    const auto found = byHandle.find(window);
+    return found == byHandle.end() ? nullptr : found->second;
 }
 
 bool IsTopLevel(const WindowRecord* w) {
@@ -173,6 +173,24 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
 
 // ---- Windows ------------------------------------------------------------------------
 
+namespace {
+
+// The next handle after the last one given out that no live window has;
+// 0 when every handle is taken. The empty places that destroyed windows
+// left go at the same time: no loop over the windows runs while one is made.
+HWND NewWindowHandle() {
+    UserTables& user = TheUserTables();
+    std::erase(user.windows, nullptr);
+    if (user.windowByHandle.size() >= MaxWindows) return 0;
+    HWND handle = user.lastHandle;
+    do handle = static_cast<HWND>(handle % MaxWindows + 1);
+    while (user.windowByHandle.count(handle));
+    user.lastHandle = handle;
+    return handle;
+}
+
+} // namespace
+
 HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU menu, HINSTANCE, void* createParam) {
     UserTables& user = TheUserTables();
@@ -181,10 +199,11 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
     bool child = (style & WS_CHILD) != 0;
     WindowRecord* parentRec = WindowOf(parent);
     if (child && !parentRec) return 0;
-    if (user.windows.size() >= MaxWindows) return 0;
+    const HWND newHandle = NewWindowHandle();
+    if (!newHandle) return 0;
 
     auto w = std::make_unique<WindowRecord>();
-    w->handle = static_cast<HWND>(user.windows.size() + 1);
+    w->handle = newHandle;
     w->cls = cls;
     w->proc = cls->proc;
     w->style = style;
@@ -228,6 +247,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
     }
     if (style & WS_DISABLED) w->explicitlyDisabled = true;
     HWND handle = w->handle;
+    user.windowByHandle[handle] = w.get();
     user.windows.push_back(std::move(w));
     if (child) parentRec->children.push_back(handle);
 
@@ -323,7 +343,10 @@ BOOL DestroyWindow(HWND window) {
     FreeWindowDcs(window);
     if (top && w->native && CurrentBackend()) CurrentBackend()->DestroyNativeWindow(w->native);
     assert(user.focus != window && user.capture != window && user.active != window);
-    user.windows[window - 1].reset();
+    if (top && w->menu && user.menuBar.destroy) user.menuBar.destroy(w->menu);
+    user.windowByHandle.erase(window);
+    for (auto& slot : user.windows)
+        if (slot.get() == w) slot.reset();
     return TRUE;
 }
 

@@ -115,6 +115,12 @@ class Backend {
     virtual uint64_t NowMilliseconds() = 0;
     // Presents per second at most.
     virtual int RefreshRate() = 0;
+    // The size of the display, in surface pixels, when the backend knows one:
+    // the layer keeps top-level windows to a few times it.
+    virtual bool DisplaySize(int* width, int* height) {
+        (void)width, (void)height;
+        return false;
+    }
 
     // Text: single lines of 8-bit characters, drawn with the top of the line
     // box at y and no background.

@@ -4,6 +4,7 @@
 #include "demo_program.h"
 #include "headless_backend.h"
 #include "test_util.h"
+#include "user/user.h"
 
 #include <gtest/gtest.h>
 
@@ -251,4 +252,35 @@ TEST(Dialog, AKeyForAWindowGoneGoesToTheActiveWindow) {
     Drain();
     EXPECT_EQ(GetActiveWindow(), w);
     EXPECT_EQ(Rec.count(WM_KEYDOWN), 2);
+}
+
+// A top-level window is kept to a few times a display, however it is asked
+// to grow: made, moved or stretched by the window system. With no display
+// known (headless), a large one is assumed.
+TEST(MessageLoop, TopLevelWindowsAreKeptToAFewTimesTheDisplay) {
+    Session session(SessionOptions{.trace = false});
+    const int widest = platform::AssumedDisplayWidth * platform::DisplayMultiple;
+    const int tallest = platform::AssumedDisplayHeight * platform::DisplayMultiple;
+    const auto surfaceSize = [](HWND w) {
+        const platform::WindowRecord* r = platform::WindowOf(w);
+        return std::pair{r->surface.width, r->surface.height};
+    };
+    HWND made = MakeTestWindow(32767, 32767);
+    EXPECT_EQ(surfaceSize(made), std::pair(widest, tallest));
+    HWND moved = MakeTestWindow(300, 200);
+    MoveWindow(moved, 0, 0, 32767, 100, TRUE);
+    EXPECT_EQ(surfaceSize(moved), std::pair(widest, 100));
+    RECT r;
+    GetClientRect(moved, &r);
+    EXPECT_EQ(r.right, widest);
+    SetWindowText(moved, "Moved");
+    Inject(ResizeWindow("Moved", 10000, 10000));
+    Drain();
+    GetClientRect(moved, &r);
+    EXPECT_EQ(r.right, widest);
+    EXPECT_EQ(r.bottom, tallest);
+    // A child is not a window of the display's: it keeps its size.
+    HWND child = CreateWindow("TestClass", "c", WS_CHILD, 0, 0, 5000, 5000, moved, 0, 1, nullptr);
+    GetClientRect(child, &r);
+    EXPECT_EQ(r.right, 5000);
 }

@@ -116,7 +116,12 @@ void KeyEvent(WindowRecord* top, const Event& e) {
 }
 
 void ResizeEvent(WindowRecord* top, const Event& e) {
-    int width = std::max(1, e.width), height = std::max(1, e.height - top->menuBarHeight);
+    int surfaceWidth = e.width, surfaceHeight = e.height;
+    ClampTopLevelSize(&surfaceWidth, &surfaceHeight);
+    // A window stretched past the limit is given back its largest size.
+    if ((surfaceWidth != e.width || surfaceHeight != e.height) && top->native && CurrentBackend())
+        CurrentBackend()->ResizeNativeWindow(top->native, surfaceWidth, surfaceHeight);
+    int width = surfaceWidth, height = std::max(1, surfaceHeight - top->menuBarHeight);
     if (width == top->width && height == top->height) return;
     bool wider = width != top->width, taller = height != top->height;
     Surface old = std::move(top->surface);

@@ -53,6 +53,13 @@ WindowRecord* WindowOf(HWND window) {
     return found == byHandle.end() ? nullptr : found->second;
 }
 
+void ClampTopLevelSize(int* width, int* height) {
+    int displayWidth = AssumedDisplayWidth, displayHeight = AssumedDisplayHeight;
+    if (Backend* b = CurrentBackend()) b->DisplaySize(&displayWidth, &displayHeight);
+    *width = std::clamp(*width, 1, std::max(1, displayWidth) * DisplayMultiple);
+    *height = std::clamp(*height, 1, std::max(1, displayHeight) * DisplayMultiple);
+}
+
 bool IsTopLevel(const WindowRecord* w) {
     return (w->style & WS_CHILD) == 0;
 }
@@ -233,9 +240,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
             width = DefaultClientWidth;
             height = DefaultClientHeight + w->menuBarHeight;
         }
+        ClampTopLevelSize(&width, &height);
         w->x = x;
         w->y = y;
-        w->width = std::max(1, width);
+        w->width = width;
         w->height = std::max(1, height - w->menuBarHeight);
         w->surface.Resize(w->width, w->height + w->menuBarHeight);
         Backend* b = CurrentBackend();
@@ -443,11 +451,12 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
     WindowRecord* w = WindowOf(window);
     if (!w) return FALSE;
     if (IsTopLevel(w)) {
+        ClampTopLevelSize(&width, &height);
         w->x = x;
         w->y = y;
         int clientH = std::max(1, height - w->menuBarHeight);
         bool changed = width != w->width || clientH != w->height;
-        w->width = std::max(1, width);
+        w->width = width;
         w->height = clientH;
         if (changed) {
             w->surface.Resize(w->width, w->height + w->menuBarHeight);

@@ -524,6 +524,14 @@ int SdlBackend::RefreshRate() {
     return 60;
 }
 
+bool SdlBackend::DisplaySize(int* width, int* height) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return false;
+    *width = bounds.w / impl->scale;
+    *height = bounds.h / impl->scale;
+    return true;
+}
+
 FontMetrics SdlBackend::GetFontMetrics(const FontSpec& font) {
     return impl->glyphs.Metrics(font);
 }

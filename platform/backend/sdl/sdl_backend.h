@@ -32,6 +32,7 @@ class SdlBackend final : public Backend {
     void SetClipboardText(const std::string& text) override;
     uint64_t NowMilliseconds() override;
     int RefreshRate() override;
+    bool DisplaySize(int* width, int* height) override;
     FontMetrics GetFontMetrics(const FontSpec& font) override;
     int MeasureText(const FontSpec& font, const char* text, int count) override;
     void DrawText(Surface& surface, const PixelRect& clip, int x, int y, const FontSpec& font,

@@ -384,7 +384,7 @@ cd "$work"
 printf 'my notes\r\n\r\nDate/Time Stamp : my own\r\n\r\nmore notes' >user-bytes
 cp user-bytes vorlex.sav
 mkdir second
-printf '3\r\n47\r\n10\r\n20000\r\n321\r\n' >second/vorlex.par
+printf '3\r\n47\r\n10\r\n200000\r\n321\r\n' >second/vorlex.par
 ln -s ../vorlex.sav second/vorlex.sav
 kill_second_copy_again_and_again &
 killer=$!

@@ -1,4 +1,4 @@
-// The cycles of the fast batch, shared by its two instruction-set variants.
+// The cycles of the fast batch, shared by its three instruction-set variants.
 //
 // Only the kernel sources include this file, each after defining BATCH_KERNEL
 // (the target attribute its functions are compiled with) and an instruction
@@ -12,14 +12,18 @@
 //   Isa::StepShape<Shape, Direct>(lanes, rule, half, values, squares, bins)
 //                                       one step of lanes 4*half to 4*half+3 as observations,
 //                                       their squares and bins, at those entries of the arrays;
-//                                       Direct is rule.Direct, known when compiled
+//                                       Direct is rule.Direct, known when compiled (a variant
+//                                       may make the whole step at the second half instead)
 //   Isa::Complete(values, count, rule, squares, bins)
 //                                       squares and bins of up to eight observations
 //   Isa::PairAverages(values, steps, rule, pairs, bins)
 //                                       a block's averages of cycles of two (see
 //                                       TakeWholePairs)
-// Everything here has internal linkage, so that the two variants never share
-// a compiled function.
+//   Isa::NormalPairs(deviates, count, values)
+//                                       the normal shape's observations of `count` pairs
+//                                       (see LibraryNormalPairs)
+// Everything here has internal linkage, so that the variants never share a
+// compiled function.
 //
 // The observations are exactly those of the literal batch, and every sum is
 // formed in the same order. What changes is how the work is arranged:

@@ -2,8 +2,12 @@
 // every batch, at a client area of 800 x 600: the plot cleared with a white
 // rectangle, 40 bars each with its own brush, three captions and eleven axis
 // labels, through a device context with the chart's anisotropic mapping.
-// Runs on the headless backend (the layer's own drawing into the window's
-// surface; presenting is paced separately and not part of a frame).
+// Runs on the headless backend. The layer records a window's drawing and
+// rasterises it only when the pixels are needed: BM_DrawChart draws every
+// chart at once into the window's surface, BM_RecordChart records it as the
+// program's window does (a chart's list dropping the one before), and the
+// AndPeek cases add the program's look at the queue after each chart, which
+// presents - and so rasterises - at most at the refresh rate.
 #include "headless.h"
 #include "resource/resource_types.h"
 #include "winapi.h"
@@ -72,6 +76,7 @@ void DrawChartOnce(HWND window, int frame) {
 void BM_DrawChart800x600(benchmark::State& state) {
     headless::SessionOptions options;
     options.trace = false;
+    options.drawAtOnce = true;
     headless::Session session(options);
     HWND window = MakeChartWindow();
     int frame = 0;
@@ -83,11 +88,26 @@ void BM_DrawChart800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawChart800x600);
 
-// The same with a look at the queue after each chart, as the program's loop
-// does between idle steps (presenting at most at the refresh rate).
-void BM_DrawChartAndPeek800x600(benchmark::State& state) {
+void BM_RecordChart800x600(benchmark::State& state) {
     headless::SessionOptions options;
     options.trace = false;
+    headless::Session session(options);
+    HWND window = MakeChartWindow();
+    int frame = 0;
+    for (auto _ : state) {
+        DrawChartOnce(window, frame++);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordChart800x600);
+
+// A chart and a look at the queue, as the program's loop does between idle
+// steps: one millisecond passes per chart, so every 17th look presents.
+void ChartAndPeek(benchmark::State& state, bool drawAtOnce) {
+    headless::SessionOptions options;
+    options.trace = false;
+    options.drawAtOnce = drawAtOnce;
     headless::Session session(options);
     HWND window = MakeChartWindow();
     MSG m;
@@ -100,7 +120,14 @@ void BM_DrawChartAndPeek800x600(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+void BM_DrawChartAndPeek800x600(benchmark::State& state) {
+    ChartAndPeek(state, true);
+}
 BENCHMARK(BM_DrawChartAndPeek800x600);
+void BM_RecordChartAndPeek800x600(benchmark::State& state) {
+    ChartAndPeek(state, false);
+}
+BENCHMARK(BM_RecordChartAndPeek800x600);
 
 } // namespace
 

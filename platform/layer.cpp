@@ -3,19 +3,25 @@
 
 namespace platform {
 
+namespace {
+// The context itself, reached only through the accessors below (every
+// drawing call asks for its tables several times: no guard of a local static
+// on the way).
+LayerContext context;
+} // namespace
+
 LayerContext& TheLayer() {
-    static LayerContext layer;
-    return layer;
+    return context;
 }
 
 GdiTables& TheGdiTables() {
-    return TheLayer().gdi;
+    return context.gdi;
 }
 UserTables& TheUserTables() {
-    return TheLayer().user;
+    return context.user;
 }
 MenuTables& TheMenuTables() {
-    return TheLayer().menu;
+    return context.menu;
 }
 
 Backend* CurrentBackend() {

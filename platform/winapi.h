@@ -231,6 +231,7 @@ constexpr int MM_ANISOTROPIC = 8;
 
 // Pen styles.
 constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
 
 // Cursors.
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCE(32512);

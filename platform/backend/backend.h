@@ -15,6 +15,7 @@
 // the layer only through the calls at its end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -128,6 +129,13 @@ class Backend {
     virtual int MeasureText(const FontSpec& font, const char* text, int count) = 0;
     virtual void DrawText(Surface& surface, const PixelRect& clip, int x, int y,
                           const FontSpec& font, const char* text, int count, uint32_t rgb) = 0;
+    // Every pixel DrawText of the text with its pen at (0, 0) may touch (the
+    // layer records drawing and must know what a text covers). The default,
+    // the advances by the line box, is for a backend whose characters stay
+    // within that box; one whose glyphs reach past it says so here.
+    virtual PixelRect TextInk(const FontSpec& font, const char* text, int count) {
+        return PixelRect{0, 0, MeasureText(font, text, count), GetFontMetrics(font).height};
+    }
 };
 
 // The backend the layer runs on; set once before WinMain (or by a test).
@@ -194,6 +202,17 @@ LayerCounters Counters();
 // Called at every idle poll, with `modal` true in the layer's own loops; the
 // reset removes it.
 void SetIdleHook(std::function<void(bool modal)> hook);
+
+// Drawing on a window is recorded and rasterised only when its pixels are
+// needed (presenting, ShownSurface, drawing over them by other means), with
+// the same pixels as drawing at once. A recorded list longer than `limit`
+// operations is rasterised; 0 draws every operation at once. The reset puts
+// back the default.
+constexpr size_t DefaultDrawingListLimit = 1024;
+void SetDrawingListLimit(size_t limit);
+// The operations recorded on a top-level window's surface and not yet
+// rasterised (those that later drawing covered whole not counted).
+size_t RecordedOperations(WindowHandle topLevel);
 
 // One drawing operation, for tests: in device pixels of the window's client
 // area. Colours are COLORREFs (0x00BBGGRR).

@@ -2,37 +2,85 @@
 #include "backend/glyph_cache.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace platform {
 
+namespace {
+
+// The rectangle of the mask's pixels that are not transparent, relative to
+// the pen; empty for a glyph without any.
+PixelRect InkOf(const Glyph& g) {
+    int left = g.width, top = g.height, right = 0, bottom = 0;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (g.alpha[static_cast<size_t>(y) * g.width + x]) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    if (right <= left) return PixelRect{};
+    return PixelRect{left - g.originX, top, right - g.originX, bottom};
+}
+
+} // namespace
+
 GlyphCache::Face& GlyphCache::FaceOf(const FontSpec& font) {
+    if (lastFace && lastFont == font) return *lastFace;
     const auto key = std::make_pair(font.bold, font.pixelSize);
     auto it = faces.find(key);
-    if (it != faces.end()) return it->second;
-    Face& face = faces[key];
-    face.metrics = source.LoadMetrics(font);
-    return face;
+    if (it == faces.end()) {
+        it = faces.emplace(key, Face{}).first;
+        it->second.metrics = source.LoadMetrics(font);
+    }
+    lastFont = font;
+    lastFace = &it->second;
+    return it->second;
 }
 
 const FontMetrics& GlyphCache::Metrics(const FontSpec& font) {
     return FaceOf(font).metrics;
 }
 
-const Glyph& GlyphCache::GlyphOf(const FontSpec& font, unsigned char code) {
-    Face& face = FaceOf(font);
+const Glyph& GlyphCache::GlyphOf(Face& face, const FontSpec& font, unsigned char code) {
     Glyph& glyph = face.glyphs[code];
     if (!face.loaded[code]) {
         face.loaded[code] = true;
         source.LoadGlyph(font, face.metrics, code, &glyph);
+        glyph.ink = InkOf(glyph);
     }
     return glyph;
 }
 
+const Glyph& GlyphCache::GlyphOf(const FontSpec& font, unsigned char code) {
+    return GlyphOf(FaceOf(font), font, code);
+}
+
 int GlyphCache::Measure(const FontSpec& font, const char* text, int count) {
+    Face& face = FaceOf(font);
     int width = 0;
     for (int i = 0; i < count; ++i)
-        width += GlyphOf(font, static_cast<unsigned char>(text[i])).advance;
+        width += GlyphOf(face, font, static_cast<unsigned char>(text[i])).advance;
     return width;
+}
+
+PixelRect GlyphCache::Ink(const FontSpec& font, const char* text, int count) {
+    Face& face = FaceOf(font);
+    int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    int x = 0;
+    for (int i = 0; i < count; ++i) {
+        const Glyph& g = GlyphOf(face, font, static_cast<unsigned char>(text[i]));
+        if (g.ink.right > g.ink.left) {
+            left = std::min(left, x + g.ink.left);
+            right = std::max(right, x + g.ink.right);
+            top = std::min(top, g.ink.top);
+            bottom = std::max(bottom, g.ink.bottom);
+        }
+        x += g.advance;
+    }
+    if (right < left) return PixelRect{};
+    return PixelRect{left, top, right, bottom};
 }
 
 void GlyphCache::Draw(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
@@ -40,8 +88,9 @@ void GlyphCache::Draw(Surface& s, const PixelRect& clip, int x, int y, const Fon
     const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     const int areaLeft = std::max(clip.left, 0), areaRight = std::min(clip.right, s.width);
     const int areaTop = std::max(clip.top, 0), areaBottom = std::min(clip.bottom, s.height);
+    Face& face = FaceOf(font);
     for (int i = 0; i < count; ++i) {
-        const Glyph& gl = GlyphOf(font, static_cast<unsigned char>(text[i]));
+        const Glyph& gl = GlyphOf(face, font, static_cast<unsigned char>(text[i]));
         const int left = x - gl.originX;
         const int x0 = std::max(left, areaLeft), x1 = std::min(left + gl.width, areaRight);
         const int y0 = std::max(y, areaTop), y1 = std::min(y + gl.height, areaBottom);

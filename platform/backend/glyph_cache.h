@@ -24,6 +24,7 @@ struct Glyph {
     int originX = 0;
     int width = 0, height = 0;
     std::vector<uint8_t> alpha;
+    PixelRect ink; // the pixels of the mask that are not transparent, relative to the pen
 };
 
 // The backend's renderer, asked once per font and once per character.
@@ -39,11 +40,16 @@ class GlyphSource {
 class GlyphCache {
   public:
     explicit GlyphCache(GlyphSource& source) : source(source) {}
+    GlyphCache(const GlyphCache&) = delete;
+    GlyphCache& operator=(const GlyphCache&) = delete;
 
     const FontMetrics& Metrics(const FontSpec& font);
     const Glyph& GlyphOf(const FontSpec& font, unsigned char code);
     // The sum of the characters' advances.
     int Measure(const FontSpec& font, const char* text, int count);
+    // Every pixel Draw of the text with its pen at (0, 0) touches (its
+    // masks' pixels that are not transparent).
+    PixelRect Ink(const FontSpec& font, const char* text, int count);
     // Blends the characters in `rgb` into the surface, the first with its pen
     // at x and the line box's top at y, each pixel as
     //   (colour * alpha + pixel * (255 - alpha) + 127) / 255
@@ -58,9 +64,13 @@ class GlyphCache {
         Glyph glyphs[256];
     };
     Face& FaceOf(const FontSpec& font);
+    const Glyph& GlyphOf(Face& face, const FontSpec& font, unsigned char code);
 
     GlyphSource& source;
     std::map<std::pair<bool, int>, Face> faces; // by (bold, pixel size)
+    // The face asked for last: text comes in runs of one font.
+    FontSpec lastFont;
+    Face* lastFace = nullptr;
 };
 
 } // namespace platform

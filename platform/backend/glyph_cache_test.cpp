@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace platform {
@@ -124,6 +126,48 @@ TEST(GlyphCache, DrawsNothingOutsideTheClipOrTheSurface) {
                     EXPECT_EQ(s.Row(y)[x], 0xFFFFFFu) << x << "," << y;
                 }
             }
+    }
+}
+
+TEST(GlyphCache, InkIsExactlyThePixelsThatDrawingTouches) {
+    FakeSource source;
+    GlyphCache cache(source);
+    const struct {
+        const char* text;
+        PixelRect ink;
+    } cases[] = {
+        {"A", {-1, 0, 5, 2}},
+        {"A A", {-1, 0, 12, 2}}, // the second mask from pen 7
+        {" A", {2, 0, 8, 2}},
+        {"  ", {0, 0, 0, 0}}, // blanks have no mask
+    };
+    for (auto& c : cases) {
+        const int count = static_cast<int>(std::strlen(c.text));
+        const PixelRect ink = cache.Ink(Font, c.text, count);
+        EXPECT_EQ(ink.left, c.ink.left) << c.text;
+        EXPECT_EQ(ink.top, c.ink.top) << c.text;
+        EXPECT_EQ(ink.right, c.ink.right) << c.text;
+        EXPECT_EQ(ink.bottom, c.ink.bottom) << c.text;
+        // Drawn with the pen at (3, 1), the changed pixels fill that rectangle.
+        Surface s = Filled(20, 4);
+        cache.Draw(s, PixelRect{0, 0, 20, 4}, 3, 1, Font, c.text, count, 0xFFFFFF);
+        PixelRect changed{20, 4, 0, 0};
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (s.Row(y)[x] != Background) {
+                    changed.left = std::min(changed.left, x - 3);
+                    changed.right = std::max(changed.right, x - 3 + 1);
+                    changed.top = std::min(changed.top, y - 1);
+                    changed.bottom = std::max(changed.bottom, y - 1 + 1);
+                }
+        if (ink.right > ink.left) {
+            EXPECT_EQ(changed.left, ink.left) << c.text;
+            EXPECT_EQ(changed.right, ink.right) << c.text;
+            EXPECT_EQ(changed.top, ink.top) << c.text;
+            EXPECT_EQ(changed.bottom, ink.bottom) << c.text;
+        } else {
+            EXPECT_GT(changed.left, changed.right) << c.text << ": nothing drawn";
+        }
     }
 }
 

@@ -30,7 +30,7 @@ struct PaintScope {
         EndPaint(window, &ps);
         MarkDirty(top);
     }
-    Surface& s() { return top->surface; }
+    Surface& s() { return Rasterised(top->canvas); }
 };
 
 FontSpec ControlFont(const WindowRecord* w) {

@@ -47,6 +47,17 @@ HGDIOBJ NewObject(const GdiObject& o) {
     return static_cast<HGDIOBJ>(ObjectBase + objects.size() - 1);
 }
 
+// Counts a drawing operation and, when the trace is kept, records what
+// `describe` makes of it (made only then: the program draws all the time).
+template <typename Describe>
+void TraceOperation(Describe describe) {
+    DrawingTrace& trace = TheGdiTables().trace;
+    if (trace.enabled)
+        trace.Add(describe());
+    else
+        ++trace.count;
+}
+
 DeviceContext* DcOf(HDC h) {
     std::vector<DeviceContext>& dcs = TheGdiTables().dcs;
     if (h < DcBase) return nullptr;
@@ -139,6 +150,10 @@ void ClearTraceRecords() {
 }
 uint64_t TraceOperationCount() {
     return TheGdiTables().trace.count;
+}
+
+void SetDrawingListLimit(size_t limit) {
+    TheGdiTables().drawingListLimit = limit;
 }
 
 HDC CreateDc(const DrawingTarget& target) {
@@ -290,25 +305,32 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     GdiObject* brush = ObjectOf(d->brush);
     int penWidth = (pen && !pen->null) ? pen->width : 0;
     bool filled = brush && !brush->null;
-    Surface& surface = *d->target.surface;
     if (!IsEmpty(r)) {
-        if (filled) {
-            PixelRect inner{r.left + penWidth, r.top + penWidth, r.right - penWidth,
-                            r.bottom - penWidth};
-            FillSurface(surface, d->target.clip, inner, ToPixel(brush->color));
+        if (filled || penWidth > 0) {
+            DrawingOp op;
+            op.kind = DrawingOp::Kind::Rectangle;
+            op.filled = filled;
+            op.penWidth = penWidth;
+            op.clip = d->target.clip;
+            op.rect = r;
+            op.fill = filled ? ToPixel(brush->color) : 0;
+            op.line = penWidth > 0 ? ToPixel(pen->color) : 0;
+            // Filled, the brush inside and the outline around it set every pixel.
+            RecordDrawing(*d->target.canvas, op, r, filled ? r : PixelRect{}, nullptr);
         }
-        if (penWidth > 0) FrameSurface(surface, d->target.clip, r, ToPixel(pen->color), penWidth);
         *d->target.dirty = true;
     }
-    TheGdiTables().trace.Add({TraceKind::Rectangle,
-                              d->target.window,
-                              ToClient(*d, r),
-                              pen ? pen->color : 0,
-                              penWidth,
-                              filled ? brush->color : 0,
-                              filled,
-                              0,
-                              {}});
+    TraceOperation([&] {
+        return TraceRecord{TraceKind::Rectangle,
+                           d->target.window,
+                           ToClient(*d, r),
+                           pen ? pen->color : 0,
+                           penWidth,
+                           filled ? brush->color : 0,
+                           filled,
+                           0,
+                           {}};
+    });
     return TRUE;
 }
 
@@ -319,17 +341,19 @@ BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     uint32_t rgb = BrushPixel(brush, &isNull);
     if (isNull) return FALSE;
     PixelRect r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
-    FillSurface(*d->target.surface, d->target.clip, r, rgb);
+    FillCanvas(*d->target.canvas, d->target.clip, r, rgb);
     *d->target.dirty = true;
-    TheGdiTables().trace.Add({TraceKind::Rectangle,
-                              d->target.window,
-                              ToClient(*d, r),
-                              0,
-                              0,
-                              ToColorRef(rgb),
-                              true,
-                              0,
-                              {}});
+    TraceOperation([&] {
+        return TraceRecord{TraceKind::Rectangle,
+                           d->target.window,
+                           ToClient(*d, r),
+                           0,
+                           0,
+                           ToColorRef(rgb),
+                           true,
+                           0,
+                           {}};
+    });
     return TRUE;
 }
 
@@ -341,13 +365,36 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     FontMetrics m = Metrics(font);
     int width = TextWidth(font, text, count);
     PixelRect box{dx, dy, dx + width, dy + m.height};
-    Surface& surface = *d->target.surface;
-    if (d->bkMode == OPAQUE) FillSurface(surface, d->target.clip, box, ToPixel(d->bkColor));
-    DrawTextAt(surface, d->target.clip, dx, dy, font, text, count, ToPixel(d->textColor));
+    DrawingOp op;
+    op.kind = DrawingOp::Kind::Text;
+    op.filled = d->bkMode == OPAQUE;
+    op.clip = d->target.clip;
+    op.rect = box;
+    op.fill = ToPixel(d->bkColor);
+    op.line = ToPixel(d->textColor);
+    op.x = dx;
+    op.y = dy;
+    op.font = font;
+    op.textCount = static_cast<size_t>(count);
+    PixelRect cover = op.filled ? box : PixelRect{};
+    // The characters' own pixels are looked for only when the drawing is
+    // recorded: drawn at once, the bounds are not needed.
+    PixelRect bounds = cover;
+    if (TheGdiTables().drawingListLimit > 0 && count > 0)
+        bounds = Union(bounds, Offset(TextInk(font, text, count), dx, dy));
+    RecordDrawing(*d->target.canvas, op, bounds, cover, text);
     *d->target.dirty = true;
-    TheGdiTables().trace.Add({TraceKind::Text, d->target.window, ToClient(*d, box), 0, 0,
-                              d->textColor, false, d->bkMode == OPAQUE ? d->bkColor : 0xFFFFFFFFu,
-                              std::string(text, count)});
+    TraceOperation([&] {
+        return TraceRecord{TraceKind::Text,
+                           d->target.window,
+                           ToClient(*d, box),
+                           0,
+                           0,
+                           d->textColor,
+                           false,
+                           d->bkMode == OPAQUE ? d->bkColor : 0xFFFFFFFFu,
+                           std::string(text, count)};
+    });
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // The gdi module's own header: drawing objects (pens, brushes, the system
-// font), device contexts with their mapping modes, and the drawing trace.
+// font), device contexts with their mapping modes, the drawing lists of
+// window surfaces, and the drawing trace.
 //
 // Module order of the layer (docs/architecture.md): surfaces and text → gdi →
 // user → menu, dialog. The gdi knows no windows: a device context is made for
@@ -9,6 +10,8 @@
 
 #include "surface/surface.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -30,11 +33,79 @@ struct GdiObject {
     FontSpec font;
 };
 
-// What a device context draws into: the top-level window's surface, with the
+// ---- Drawing lists ------------------------------------------------------------
+//
+// Drawing on a window is recorded rather than done: each operation goes, in
+// surface pixels and with its clip, into the drawing list of the surface it
+// draws on, and the list is rasterised into the surface only when something
+// needs the pixels (presenting them, reading them back, drawing into the
+// surface by other means, resizing it). The pixels are then exactly those of
+// drawing at once: the operations run in their order, each as it was called.
+//
+// An operation that sets every pixel of its area whatever lies beneath (a
+// filled rectangle, opaque text's background box) drops each earlier
+// operation whose pixels all lie in that area: nothing of it could show, since
+// every pixel an operation touches depends on that pixel alone. So a window
+// repainting the same things over and over keeps a list of one repaint. A
+// list that grows past its limit is rasterised and starts again, so that its
+// memory stays bounded whatever is drawn.
+
+struct DrawingOp {
+    enum class Kind : uint8_t { Fill, Rectangle, Text };
+    Kind kind = Kind::Fill;
+    bool filled = false; // Rectangle: filled with its brush; Text: on an opaque background
+    int penWidth = 0;    // Rectangle: the outline's width, 0 for none
+    PixelRect clip;      // surface coordinates, within the surface
+    PixelRect rect;      // Fill, Rectangle: the area; Text: the background box
+    uint32_t fill = 0;   // Fill, Rectangle: the brush's pixel; Text: the background's
+    uint32_t line = 0;   // Rectangle: the pen's pixel; Text: the characters'
+    int x = 0, y = 0;    // Text: the pen's start and the top of the line box
+    FontSpec font;       // Text
+    size_t textStart = 0, textCount = 0; // Text: its characters in the list's text
+};
+
+// The operations recorded on one surface since it was last rasterised, with
+// each one's bounds (every pixel it may touch, within the surface) kept one
+// coordinate a vector for the scan that drops covered operations, which
+// takes BoundsBlock of them at a time: the vectors are as long as the
+// operations rounded up to whole blocks. A dropped operation's left bound,
+// and that of every place in a block past the last operation, is DroppedOp.
+constexpr size_t BoundsBlock = 8;
+constexpr int16_t DroppedOp = INT16_MIN;
+struct DrawingList {
+    std::vector<DrawingOp> ops;
+    std::vector<int16_t> left, top, right, bottom;
+    std::string text; // the characters of the text operations
+    size_t dropped = 0;
+};
+
+// A top-level window's pixels: those rasterised so far, and the drawing
+// recorded on them since. Read and write the pixels through Rasterised().
+struct Canvas {
+    Surface pixels;
+    DrawingList list;
+};
+
+// Records one operation drawn on the canvas: `bounds` holds every pixel it
+// may touch and `cover` the pixels it sets whatever lies beneath (empty when
+// none), both before clipping; `text` the characters of a text operation. With
+// the limit 0 the operation is drawn at once.
+void RecordDrawing(Canvas& canvas, DrawingOp op, const PixelRect& bounds, const PixelRect& cover,
+                   const char* text);
+// The canvas's pixels with everything recorded on them drawn; the list is
+// emptied.
+Surface& Rasterised(Canvas& canvas);
+// Fills r (clipped to `clip` and the surface) with rgb, recorded like the
+// drawing of a device context.
+void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint32_t rgb);
+// The operations a canvas holds recorded, the dropped ones not counted.
+size_t RecordedOperations(const Canvas& canvas);
+
+// What a device context draws into: the top-level window's canvas, with the
 // flag that asks for it to be presented.
 struct DrawingTarget {
     HWND window = 0; // the window whose client area is drawn (named in the trace)
-    Surface* surface = nullptr;
+    Canvas* canvas = nullptr;
     bool* dirty = nullptr;
     int originX = 0, originY = 0; // the client area's origin in the surface
     PixelRect clip;               // surface coordinates
@@ -70,6 +141,7 @@ struct GdiTables {
     std::vector<DeviceContext> dcs; // index = handle - DcBase
     HGDIOBJ stock[StockCount] = {};
     DrawingTrace trace;
+    size_t drawingListLimit = DefaultDrawingListLimit;
 };
 GdiTables& TheGdiTables();
 

@@ -153,7 +153,8 @@ PopupLayout LayoutPopup(WindowRecord* top, HMENU bar, int title) {
     width += CheckColumn + ItemPadRight + 2;
     auto titles = TitleRects(bar);
     int x = titles[title].left, y = BarHeight();
-    if (x + width > top->surface.width) x = std::max(0, top->surface.width - width);
+    const int surfaceWidth = top->canvas.pixels.width;
+    if (x + width > surfaceWidth) x = std::max(0, surfaceWidth - width);
     int cy = y + 2;
     for (auto& item : pop->items) {
         int h = (item.flags & MF_SEPARATOR) ? SeparatorHeight : ItemHeight();
@@ -458,7 +459,7 @@ int MenuBarHeightFor(HMENU menu) {
 
 void DrawMenuBar(WindowRecord* top, int highlighted) {
     if (!top || !top->menu || top->menuBarHeight <= 0) return;
-    Surface& s = top->surface;
+    Surface& s = Rasterised(top->canvas);
     PixelRect bar{0, 0, s.width, top->menuBarHeight};
     FillSurface(s, bar, bar, 0xFFFFFF);
     FillSurface(s, bar, {0, bar.bottom - 1, s.width, bar.bottom}, 0x000000);

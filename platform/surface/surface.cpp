@@ -7,18 +7,6 @@
 
 namespace platform {
 
-PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
-    PixelRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
-}
-
-bool IsEmpty(const PixelRect& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
 void FillSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb) {
     r = Intersect(Intersect(r, clip), PixelRect{0, 0, s.width, s.height});
     if (IsEmpty(r)) return;
@@ -59,6 +47,11 @@ FontMetrics Metrics(const FontSpec& font) {
 int TextWidth(const FontSpec& font, const char* text, int count) {
     if (count <= 0) return 0;
     return CurrentBackend()->MeasureText(font, text, count);
+}
+
+PixelRect TextInk(const FontSpec& font, const char* text, int count) {
+    if (count <= 0) return PixelRect{};
+    return CurrentBackend()->TextInk(font, text, count);
 }
 
 void DrawTextAt(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,

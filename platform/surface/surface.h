@@ -10,6 +10,7 @@
 #include "backend/backend.h"
 #include "winapi.h"
 
+#include <algorithm>
 #include <string>
 
 struct IconResource;
@@ -33,8 +34,27 @@ inline COLORREF ToColorRef(uint32_t p) {
     return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
 }
 
-PixelRect Intersect(const PixelRect& a, const PixelRect& b);
-bool IsEmpty(const PixelRect& r);
+// Rectangles, inline: every drawing call clips and bounds a few.
+inline bool IsEmpty(const PixelRect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+inline PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+    PixelRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+// The smallest rectangle holding both; an empty one adds nothing.
+inline PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    if (IsEmpty(a)) return b;
+    if (IsEmpty(b)) return a;
+    return PixelRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                     std::max(a.bottom, b.bottom)};
+}
+inline PixelRect Offset(PixelRect r, int dx, int dy) {
+    return PixelRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 // Each clips to `clip` and to the surface.
 void FillSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb);
@@ -47,6 +67,9 @@ void DottedFrame(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb);
 void DrawTextAt(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
                 const char* text, int count, uint32_t rgb);
 int TextWidth(const FontSpec& font, const char* text, int count);
+// Every pixel DrawTextAt of the text with its pen at (0, 0) may touch,
+// relative to the pen and the top of the line box.
+PixelRect TextInk(const FontSpec& font, const char* text, int count);
 FontMetrics Metrics(const FontSpec& font);
 // Menu-style label: '&' dropped and the following letter underlined.
 void DrawMnemonicText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,

@@ -263,7 +263,7 @@ TEST(MessageLoop, TopLevelWindowsAreKeptToAFewTimesTheDisplay) {
     const int tallest = platform::AssumedDisplayHeight * platform::DisplayMultiple;
     const auto surfaceSize = [](HWND w) {
         const platform::WindowRecord* r = platform::WindowOf(w);
-        return std::pair{r->surface.width, r->surface.height};
+        return std::pair{r->canvas.pixels.width, r->canvas.pixels.height};
     };
     HWND made = MakeTestWindow(32767, 32767);
     EXPECT_EQ(surfaceSize(made), std::pair(widest, tallest));

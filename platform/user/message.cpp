@@ -8,10 +8,11 @@
 // is waiting. WM_PAINT is not removed from the queue: it comes again until
 // the window is validated (BeginPaint does that). PeekMessage never waits.
 //
-// Frame pacing: drawing goes into the window's surface at once and marks it;
-// each look at the queue presents marked surfaces, each at most once per
-// display refresh interval, so drawing is never throttled and presenting
-// costs at most the refresh rate.
+// Frame pacing: drawing is recorded on the window's surface (gdi.h's drawing
+// lists) and marks it; each look at the queue presents marked surfaces, each
+// at most once per display refresh interval, rasterising what was recorded
+// just before, so drawing is never throttled and both rasterising and
+// presenting cost at most the refresh rate.
 #include "user/user.h"
 
 #include <algorithm>
@@ -124,10 +125,11 @@ void ResizeEvent(WindowRecord* top, const Event& e) {
     int width = surfaceWidth, height = std::max(1, surfaceHeight - top->menuBarHeight);
     if (width == top->width && height == top->height) return;
     bool wider = width != top->width, taller = height != top->height;
-    Surface old = std::move(top->surface);
-    top->surface.Resize(width, height + top->menuBarHeight);
-    for (int y = 0; y < std::min(old.height, top->surface.height); ++y)
-        std::copy(old.Row(y), old.Row(y) + std::min(old.width, width), top->surface.Row(y));
+    Surface old = std::move(Rasterised(top->canvas));
+    Surface& surface = top->canvas.pixels;
+    surface.Resize(width, height + top->menuBarHeight);
+    for (int y = 0; y < std::min(old.height, surface.height); ++y)
+        std::copy(old.Row(y), old.Row(y) + std::min(old.width, width), surface.Row(y));
     int oldW = top->width, oldH = top->height;
     top->width = width;
     top->height = height;
@@ -248,9 +250,10 @@ void PumpEvents() {
 const Surface& ComposedSurface(WindowRecord* top) {
     UserTables& user = TheUserTables();
     const SurfaceOverlay& o = user.overlay;
-    if (!o.shown || o.window != top->handle) return top->surface;
+    Surface& surface = Rasterised(top->canvas);
+    if (!o.shown || o.window != top->handle) return surface;
     Surface& composed = user.composed;
-    composed = top->surface;
+    composed = surface;
     for (int y = 0; y < o.pixels.height; ++y) {
         int sy = o.y + y;
         if (sy < 0 || sy >= composed.height) continue;

@@ -23,7 +23,7 @@ DrawingTarget TargetOf(WindowRecord* w, const PixelRect& clientClip) {
     WindowRecord* top = TopLevelOf(w->handle);
     DrawingTarget t;
     t.window = w->handle;
-    t.surface = &top->surface;
+    t.canvas = &top->canvas;
     t.dirty = &top->dirty;
     ClientOrigin(w, &t.originX, &t.originY);
     PixelRect clip{clientClip.left + t.originX, clientClip.top + t.originY,
@@ -43,7 +43,7 @@ void EraseBackground(WindowRecord* w, const PixelRect& clientRect) {
     ClientOrigin(w, &ox, &oy);
     PixelRect r{clientRect.left + ox, clientRect.top + oy, clientRect.right + ox,
                 clientRect.bottom + oy};
-    FillSurface(top->surface, ClientRectInSurface(w), r, rgb);
+    FillCanvas(top->canvas, ClientRectInSurface(w), r, rgb);
     MarkDirty(top);
     TheGdiTables().trace.Add(
         {TraceKind::Erase, w->handle, clientRect, 0, 0, ToColorRef(rgb), true, 0, {}});

@@ -83,7 +83,7 @@ struct WindowRecord {
 
     // Top-level windows.
     NativeWindow native = 0;
-    Surface surface;
+    Canvas canvas;      // its surface, with the drawing recorded on it
     bool dirty = false; // drawn since it was last presented
     uint64_t lastPresent = 0;
     bool presentedOnce = false;

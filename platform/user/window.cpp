@@ -245,7 +245,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
         w->y = y;
         w->width = width;
         w->height = std::max(1, height - w->menuBarHeight);
-        w->surface.Resize(w->width, w->height + w->menuBarHeight);
+        w->canvas.pixels.Resize(w->width, w->height + w->menuBarHeight);
         Backend* b = CurrentBackend();
         if (b) {
             w->native = b->CreateNativeWindow(w->text, x, y, w->width, w->height + w->menuBarHeight,
@@ -459,7 +459,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
         w->width = width;
         w->height = clientH;
         if (changed) {
-            w->surface.Resize(w->width, w->height + w->menuBarHeight);
+            Rasterised(w->canvas).Resize(w->width, w->height + w->menuBarHeight);
             DrawMenuBarOf(w);
             if (CurrentBackend() && w->native)
                 CurrentBackend()->ResizeNativeWindow(w->native, w->width,

@@ -33,6 +33,11 @@ const Surface* ShownSurface(WindowHandle window) {
     return top ? &ComposedSurface(top) : nullptr;
 }
 
+size_t RecordedOperations(WindowHandle topLevel) {
+    WindowRecord* top = TopLevelOf(topLevel);
+    return top ? RecordedOperations(top->canvas) : 0;
+}
+
 LayerCounters Counters() {
     const UserTables& user = TheUserTables();
     return LayerCounters{user.idlePolls, user.modalPolls, user.presents};

@@ -174,6 +174,14 @@ struct Step {
 
 using EntryPoint = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 
+// A surface presented: its native window and a digest of its size and
+// pixels, so that the frames of two runs can be compared.
+struct PresentedFrame {
+    uint32_t window = 0;
+    uint64_t digest = 0;
+    bool operator==(const PresentedFrame&) const = default;
+};
+
 struct HeadlessScript {
     std::vector<Step> steps;
     std::string commandLine;
@@ -189,6 +197,10 @@ struct HeadlessScript {
     uint64_t settlePolls = 0;
     bool trace = true;          // record the drawing trace
     size_t traceLimit = 200000; // oldest half dropped when exceeded
+    // Draw every drawing call at once instead of recording it until its
+    // pixels are needed (the two give the same pixels; tests compare them).
+    bool drawAtOnce = false;
+    bool keepFrames = false; // keep a digest of every frame presented
 };
 
 struct HeadlessResult {
@@ -196,10 +208,11 @@ struct HeadlessResult {
     bool returned = false;        // WinMain returned by itself
     bool scriptCompleted = false; // every step acted
     int stepsRun = 0;
-    uint64_t idlePolls = 0;  // empty PeekMessage calls: the program's idle steps
-    uint64_t modalPolls = 0; // empty turns of the layer's modal loops (dialogs, menus)
-    uint64_t presents = 0;   // window surfaces presented
-    std::string failure;     // empty when the run went as scripted
+    uint64_t idlePolls = 0;             // empty PeekMessage calls: the program's idle steps
+    uint64_t modalPolls = 0;            // empty turns of the layer's modal loops (dialogs, menus)
+    uint64_t presents = 0;              // window surfaces presented
+    std::vector<PresentedFrame> frames; // with keepFrames
+    std::string failure;                // empty when the run went as scripted
     bool ok() const { return failure.empty(); }
 };
 
@@ -217,6 +230,8 @@ struct SessionOptions {
     int refreshRate = 60;
     bool trace = true;
     size_t traceLimit = 200000;
+    bool drawAtOnce = false;
+    bool keepFrames = false;
 };
 
 // Installs the headless backend and a fresh layer for the life of the object.
@@ -274,6 +289,9 @@ const std::vector<TraceOp>& Trace();
 void ClearTrace();
 // Operations recorded since the start, the dropped ones included.
 uint64_t TraceCount();
+
+// The frames presented since the start, with keepFrames.
+const std::vector<PresentedFrame>& PresentedFrames();
 
 // Counters of the current run or session.
 uint64_t IdlePolls();

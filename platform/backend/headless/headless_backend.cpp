@@ -20,6 +20,17 @@ void HeadlessBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, 
     }
 }
 
+void HeadlessBackend::Present(NativeWindow window, const Surface& s) {
+    if (!keepingFrames) return;
+    // FNV-1a, a pixel at a time, over the size and the pixels.
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto add = [&h](uint32_t v) { h = (h ^ v) * 0x100000001B3ull; };
+    add(static_cast<uint32_t>(s.width));
+    add(static_cast<uint32_t>(s.height));
+    for (uint32_t p : s.pixels) add(p);
+    frames.push_back({window, h});
+}
+
 HeadlessBackend& TheHeadlessBackend() {
     static HeadlessBackend backend;
     return backend;

@@ -1,6 +1,7 @@
 // The headless backend: native windows, input and a clock in memory, for
 // tests. Input comes from what a test pushes; the clock moves only when a
-// test advances it; presenting shows nothing.
+// test advances it; presenting shows nothing, but can keep a digest of each
+// surface presented (to compare the frames of two runs).
 //
 // Built-in text: every character of a font of pixel size S is a cell of
 // (S + 1) / 2 pixels, one more when bold; a line is S + S / 4 pixels high
@@ -13,12 +14,15 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "headless.h"
 
 #include <deque>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+using headless::PresentedFrame;
 
 class HeadlessBackend final : public Backend {
   public:
@@ -28,7 +32,9 @@ class HeadlessBackend final : public Backend {
         bool visible = false, alive = false;
     };
 
-    void Reset(uint64_t start, int refresh) {
+    void Reset(uint64_t start, int refresh, bool keepFrames) {
+        keepingFrames = keepFrames;
+        frames.clear();
         natives.clear();
         events.clear();
         clipboard.clear();
@@ -76,7 +82,9 @@ class HeadlessBackend final : public Backend {
         *y = n ? n->y : 0;
     }
     void Activate(NativeWindow w) override { activeWindow = w; }
-    void Present(NativeWindow, const Surface&) override {}
+    void Present(NativeWindow window, const Surface& surface) override;
+    // Digests of the surfaces presented since the reset, when kept.
+    const std::vector<PresentedFrame>& Frames() const { return frames; }
 
     bool PollEvent(Event* e) override {
         if (events.empty()) return false;
@@ -117,6 +125,8 @@ class HeadlessBackend final : public Backend {
     uint64_t clock = 0;
     int refreshRate = 60;
     NativeWindow activeWindow = 0;
+    bool keepingFrames = false;
+    std::vector<PresentedFrame> frames;
 };
 
 // The one headless backend of the process.

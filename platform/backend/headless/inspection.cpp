@@ -1,9 +1,10 @@
 // What headless.h lets a test look at: windows by caption, pixels as shown,
 // the drawing trace and the layer's counters, all through the layer's calls
-// in backend/backend.h.
+// in backend/backend.h; and the frames the headless backend presented.
 #include "headless.h"
 
 #include "backend/backend.h"
+#include "headless_backend.h"
 
 #include <cstdio>
 
@@ -118,6 +119,10 @@ void ClearTrace() {
 uint64_t TraceCount() {
     return TraceOperationCount();
 }
+const std::vector<PresentedFrame>& PresentedFrames() {
+    return TheHeadlessBackend().Frames();
+}
+
 uint64_t IdlePolls() {
     return Counters().idlePolls;
 }

@@ -262,11 +262,21 @@ void IdleHook(bool) {
     Perform(step.action);
 }
 
-void Install(uint64_t start, int refresh, bool trace, size_t traceLimit) {
-    TheHeadlessBackend().Reset(start, refresh);
+struct InstallOptions {
+    uint64_t start;
+    int refresh;
+    bool trace;
+    size_t traceLimit;
+    bool drawAtOnce;
+    bool keepFrames;
+};
+
+void Install(const InstallOptions& o) {
+    TheHeadlessBackend().Reset(o.start, o.refresh, o.keepFrames);
     SetBackend(&TheHeadlessBackend());
     platform::ResetLayer();
-    SetTraceRecording(trace, traceLimit);
+    SetTraceRecording(o.trace, o.traceLimit);
+    if (o.drawAtOnce) SetDrawingListLimit(0);
 }
 
 } // namespace
@@ -383,7 +393,8 @@ Action Call(std::function<void()> f) {
 // ---- Runs ----------------------------------------------------------------------------
 
 HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
-    Install(script.startTimeMs, script.refreshRate, script.trace, script.traceLimit);
+    Install({script.startTimeMs, script.refreshRate, script.trace, script.traceLimit,
+             script.drawAtOnce, script.keepFrames});
     RunState state;
     state.script = &script;
     state.started = std::chrono::steady_clock::now();
@@ -407,6 +418,7 @@ HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
     result.idlePolls = counters.idlePolls;
     result.modalPolls = counters.modalPolls;
     result.presents = counters.presents;
+    result.frames = TheHeadlessBackend().Frames();
     result.failure = state.failure;
     if (result.failure.empty() && result.returned && !result.scriptCompleted)
         result.failure = "the program ended (status " + std::to_string(result.exitStatus) +
@@ -416,7 +428,7 @@ HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
 }
 
 Session::Session(const SessionOptions& o) {
-    Install(o.startTimeMs, o.refreshRate, o.trace, o.traceLimit);
+    Install({o.startTimeMs, o.refreshRate, o.trace, o.traceLimit, o.drawAtOnce, o.keepFrames});
 }
 
 Session::~Session() {

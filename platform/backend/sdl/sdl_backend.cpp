@@ -540,6 +540,10 @@ int SdlBackend::MeasureText(const FontSpec& font, const char* text, int count) {
     return impl->glyphs.Measure(font, text, count);
 }
 
+PixelRect SdlBackend::TextInk(const FontSpec& font, const char* text, int count) {
+    return impl->glyphs.Ink(font, text, count);
+}
+
 void SdlBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
                           const char* text, int count, uint32_t rgb) {
     impl->glyphs.Draw(s, clip, x, y, font, text, count, rgb);

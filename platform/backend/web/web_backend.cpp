@@ -201,6 +201,10 @@ int WebBackend::MeasureText(const FontSpec& face, const char* text, int count) {
     return impl->glyphs.Measure(face, text, count);
 }
 
+PixelRect WebBackend::TextInk(const FontSpec& face, const char* text, int count) {
+    return impl->glyphs.Ink(face, text, count);
+}
+
 void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& face,
                           const char* text, int count, uint32_t rgb) {
     impl->glyphs.Draw(s, clip, x, y, face, text, count, rgb);

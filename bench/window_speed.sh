@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Averages per second of the windowed program against vorlex-run on the same
+# parameter file: each program runs one whole run of MAXREP averages in an
+# empty folder, and the time from its start until the run's report lands in
+# vorlex.sav is taken. The window is 800 x 600 (the program's default size)
+# on a virtual X server when there is no display.
+#
+#   bench/window_speed.sh [--build DIR] [--pace] SHAPE N REFRESHDELAY MAXREP
+#
+# Prints both rates, their ratio and the windowed program's idle steps per
+# second (one batch of REFRESHDELAY cycles each). Choose MAXREP so that the
+# window's run takes a few seconds: its start-up is counted in its time.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build
+extra=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --build) build=$(realpath -m "$2"); shift 2 ;;
+    --pace) extra+=(--pace); shift ;;
+    *) break ;;
+  esac
+done
+[[ $# -eq 4 ]] || { echo "usage: $0 [--build DIR] [--pace] SHAPE N REFRESHDELAY MAXREP" >&2; exit 2; }
+shape=$1 n=$2 refresh=$3 maxrep=$4
+
+if [[ -z ${DISPLAY:-} ]]; then
+  args=(--build "$build" "${extra[@]}" "$@")
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "${args[@]}"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+now() { date +%s.%N; }
+
+# Seconds from the start of "$@" in folder $1 until vorlex.sav holds a report.
+time_to_report() {
+  local dir=$1; shift
+  mkdir -p "$dir"
+  printf '%s\n' "$shape" "$n" "$refresh" "$maxrep" 1 >"$dir/vorlex.par"
+  local start end
+  start=$(now)
+  (cd "$dir" && exec "$@") >/dev/null 2>&1 &
+  pid=$!
+  while [[ ! -s $dir/vorlex.sav ]]; do
+    if ! kill -0 "$pid" 2>/dev/null && [[ ! -s $dir/vorlex.sav ]]; then
+      echo "window_speed: $1 ended without a report" >&2
+      exit 1
+    fi
+    sleep 0.005
+  done
+  end=$(now)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+  echo "$end - $start" | bc -l
+}
+
+headless=$(time_to_report "$work/headless" "$build/vorlex-run")
+window=$(time_to_report "$work/window" "$build/vorlex" "${extra[@]}")
+# A run ends at the first whole batch that reaches MAXREP.
+averages=$(( (maxrep + refresh - 1) / refresh * refresh ))
+awk -v a="$averages" -v h="$headless" -v w="$window" -v r="$refresh" 'BEGIN {
+  printf "vorlex-run: %.3f s, %.4g averages/s\n", h, a / h
+  printf "vorlex:     %.3f s, %.4g averages/s, %.4g idle steps/s\n", w, a / w, a / w / r
+  printf "ratio window / headless: %.3f\n", h / w
+}'

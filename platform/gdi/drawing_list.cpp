@@ -1,0 +1,185 @@
+// Drawing lists (gdi.h): recording the drawing operations on a canvas,
+// dropping those that a later opaque operation covers, and rasterising the
+// rest in their order.
+#include "gdi/gdi.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Characters a list keeps, for its live and dropped text operations, per
+// operation of its limit.
+constexpr size_t TextPerOperation = 64;
+// Dropped operations are taken out of the list once they outnumber the live
+// ones and are this many at least.
+constexpr size_t DroppedSlack = 32;
+
+void DrawOperation(Surface& s, const DrawingOp& op, const char* text) {
+    switch (op.kind) {
+    case DrawingOp::Kind::Fill:
+        FillSurface(s, op.clip, op.rect, op.fill);
+        break;
+    case DrawingOp::Kind::Rectangle:
+        if (op.filled) {
+            const PixelRect& r = op.rect;
+            const int w = op.penWidth;
+            FillSurface(s, op.clip, {r.left + w, r.top + w, r.right - w, r.bottom - w}, op.fill);
+        }
+        if (op.penWidth > 0) FrameSurface(s, op.clip, op.rect, op.line, op.penWidth);
+        break;
+    case DrawingOp::Kind::Text:
+        if (op.filled) FillSurface(s, op.clip, op.rect, op.fill);
+        DrawTextAt(s, op.clip, op.x, op.y, op.font, text, static_cast<int>(op.textCount), op.line);
+        break;
+    }
+}
+
+// BoundsBlock coordinates, compared and combined all at once.
+using Lanes = int16_t __attribute__((vector_size(2 * BoundsBlock)));
+
+Lanes LoadLanes(const int16_t* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+Lanes Splat(int v) {
+    Lanes lanes;
+    for (size_t i = 0; i < BoundsBlock; ++i) lanes[i] = static_cast<int16_t>(v);
+    return lanes;
+}
+
+// Marks every live operation whose bounds lie within `cover` as dropped, a
+// block at a time. `cover` lies within the surface, so its left is never
+// below 0 and a dropped operation (left DroppedOp) is never inside it again.
+void DropCovered(DrawingList& list, const PixelRect& cover) {
+    const Lanes coverLeft = Splat(cover.left), coverTop = Splat(cover.top);
+    const Lanes coverRight = Splat(cover.right), coverBottom = Splat(cover.bottom);
+    const Lanes dropped = Splat(DroppedOp);
+    Lanes count = Splat(0);
+    for (size_t i = 0; i < list.left.size(); i += BoundsBlock) {
+        const Lanes left = LoadLanes(&list.left[i]);
+        const Lanes inside = (left >= coverLeft) & (LoadLanes(&list.top[i]) >= coverTop) &
+                             (LoadLanes(&list.right[i]) <= coverRight) &
+                             (LoadLanes(&list.bottom[i]) <= coverBottom);
+        const Lanes marked = (left & ~inside) | (dropped & inside);
+        std::memcpy(&list.left[i], &marked, sizeof marked);
+        count -= inside; // a lane inside is -1
+    }
+    for (size_t i = 0; i < BoundsBlock; ++i) list.dropped += static_cast<size_t>(count[i]);
+}
+
+void Append(DrawingList& list, const DrawingOp& op, const PixelRect& bounds) {
+    const size_t at = list.ops.size();
+    list.ops.push_back(op);
+    if (at == list.left.size()) {
+        list.left.resize(at + BoundsBlock, DroppedOp);
+        list.top.resize(at + BoundsBlock, 0);
+        list.right.resize(at + BoundsBlock, 0);
+        list.bottom.resize(at + BoundsBlock, 0);
+    }
+    list.left[at] = static_cast<int16_t>(bounds.left);
+    list.top[at] = static_cast<int16_t>(bounds.top);
+    list.right[at] = static_cast<int16_t>(bounds.right);
+    list.bottom[at] = static_cast<int16_t>(bounds.bottom);
+}
+
+// Takes the dropped operations and their characters out of the list, in
+// place: live ones move down, their characters forward.
+void Compact(DrawingList& list) {
+    size_t kept = 0, textKept = 0;
+    for (size_t i = 0; i < list.ops.size(); ++i) {
+        if (list.left[i] == DroppedOp) continue;
+        DrawingOp& op = list.ops[kept];
+        op = list.ops[i];
+        if (op.kind == DrawingOp::Kind::Text) {
+            std::memmove(list.text.data() + textKept, list.text.data() + op.textStart,
+                         op.textCount);
+            op.textStart = textKept;
+            textKept += op.textCount;
+        }
+        list.left[kept] = list.left[i];
+        list.top[kept] = list.top[i];
+        list.right[kept] = list.right[i];
+        list.bottom[kept] = list.bottom[i];
+        ++kept;
+    }
+    list.ops.resize(kept);
+    list.text.resize(textKept);
+    const size_t blocks = (kept + BoundsBlock - 1) / BoundsBlock * BoundsBlock;
+    list.left.resize(blocks);
+    list.top.resize(blocks);
+    list.right.resize(blocks);
+    list.bottom.resize(blocks);
+    std::fill(list.left.begin() + static_cast<long>(kept), list.left.end(), DroppedOp);
+    list.dropped = 0;
+}
+
+size_t LiveOperations(const DrawingList& list) {
+    return list.ops.size() - list.dropped;
+}
+
+} // namespace
+
+void RecordDrawing(Canvas& canvas, DrawingOp op, const PixelRect& bounds, const PixelRect& cover,
+                   const char* text) {
+    Surface& pixels = canvas.pixels;
+    op.clip = Intersect(op.clip, PixelRect{0, 0, pixels.width, pixels.height});
+    const size_t limit = TheGdiTables().drawingListLimit;
+    if (limit == 0) {
+        DrawOperation(Rasterised(canvas), op, text);
+        return;
+    }
+    const PixelRect touched = Intersect(bounds, op.clip);
+    if (IsEmpty(touched)) return;
+    DrawingList& list = canvas.list;
+    const PixelRect covered = Intersect(cover, op.clip);
+    if (!IsEmpty(covered)) DropCovered(list, covered);
+    if (op.kind == DrawingOp::Kind::Text) {
+        op.textStart = list.text.size();
+        list.text.append(text, op.textCount);
+    }
+    Append(list, op, touched);
+    const size_t live = LiveOperations(list);
+    if (live > limit || list.text.size() > limit * TextPerOperation) {
+        if (list.dropped > 0) Compact(list);
+        if (LiveOperations(list) > limit || list.text.size() > limit * TextPerOperation)
+            Rasterised(canvas);
+    } else if (list.dropped > live && list.dropped >= DroppedSlack) {
+        Compact(list);
+    }
+}
+
+Surface& Rasterised(Canvas& canvas) {
+    DrawingList& list = canvas.list;
+    if (list.ops.empty()) return canvas.pixels;
+    for (size_t i = 0; i < list.ops.size(); ++i)
+        if (list.left[i] != DroppedOp)
+            DrawOperation(canvas.pixels, list.ops[i], list.text.data() + list.ops[i].textStart);
+    list.ops.clear();
+    list.left.clear();
+    list.top.clear();
+    list.right.clear();
+    list.bottom.clear();
+    list.text.clear();
+    list.dropped = 0;
+    return canvas.pixels;
+}
+
+void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint32_t rgb) {
+    DrawingOp op;
+    op.kind = DrawingOp::Kind::Fill;
+    op.clip = clip;
+    op.rect = r;
+    op.fill = rgb;
+    RecordDrawing(canvas, op, r, r, nullptr);
+}
+
+size_t RecordedOperations(const Canvas& canvas) {
+    return LiveOperations(canvas.list);
+}
+
+} // namespace platform

@@ -1,6 +1,7 @@
 // The program end to end: its start-up, the menu commands with their check
 // marks and restarts, saving the parameters, the results report and its
-// notices, the automatic end of a run, and the ways the program ends.
+// notices, the automatic end of a run, a menu bar wrapped in a narrow window,
+// and the ways the program ends.
 #include <sys/resource.h>
 
 #include <csignal>
@@ -466,4 +467,26 @@ TEST_F(ProgramTest, ALaterInstanceUsesTheClassTheFirstRegistered) {
     EXPECT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_TRUE(std::filesystem::exists(ResultsFileName));
+}
+
+// In a window too narrow for its five titles the menu bar takes two lines,
+// and the chart is measured in the client area below them. The headless
+// titles are 362 pixels wide in all; a line is 21 pixels high.
+TEST_F(ProgramTest, ANarrowWindowWrapsTheMenuBarAndTheChartTakesWhatIsLeft) {
+    WriteParams(1, 2, 100, 2000000000, 5);
+    RunProgram({
+        {AfterIdlePolls(0), ResizeWindow(MainWindowTitle, 300, 400)},
+        {AfterIdlePolls(3), Call([] {
+             EXPECT_EQ(MenuBarHeight(MainWindow), 2 * 21 + 1);
+             EXPECT_EQ(ClientWidth, 300);
+             EXPECT_EQ(ClientHeight, 400 - 21);
+         })},
+        MenuStep("Other", "About"),
+        {WhenWindowOpen("About VORLEX..."), Key(VK_RETURN)},
+        {WhenWindowClosed("About VORLEX..."), ResizeWindow(MainWindowTitle, 800, 400 - 21)},
+        {AfterIdlePolls(3), Call([] {
+             EXPECT_EQ(MenuBarHeight(MainWindow), 21 + 1);
+             EXPECT_EQ(ClientHeight, 400);
+         })},
+    });
 }

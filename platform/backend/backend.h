@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -100,6 +101,15 @@ class Backend {
     virtual void GetPosition(NativeWindow window, int* x, int* y) = 0;
     // Gives the window the keyboard.
     virtual void Activate(NativeWindow window) = 0;
+    // While a menu is open over the window, its clicks anywhere on the screen
+    // come to the window (at points outside its surface), so that a click
+    // elsewhere closes the menu; `capture` false lets them go again. A
+    // backend that cannot leaves it to the loss of the focus.
+    virtual void CaptureMouse(NativeWindow, bool) {}
+    // Where the client areas of the top-level windows now shown on the screen
+    // begin, those of other programs included (a window placed by default
+    // steps past them); none when the backend cannot tell.
+    virtual std::vector<std::pair<int, int>> ShownWindowOrigins() { return {}; }
     // Shows the surface in the window (the layer paces the calls).
     virtual void Present(NativeWindow window, const Surface& surface) = 0;
 

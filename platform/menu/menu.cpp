@@ -114,25 +114,37 @@ bool Selectable(const MenuItem& item) {
     return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
 }
 
-int BarHeight() {
-    return Metrics(SystemFont).height + 6;
+// One line of titles; a bar is as many lines as its titles need, and a rule
+// below them.
+int LineHeight() {
+    return Metrics(SystemFont).height + 5;
 }
 int ItemHeight() {
     return Metrics(SystemFont).height + 4;
 }
 
-// Title rectangles of the bar, in surface coordinates.
-std::vector<PixelRect> TitleRects(HMENU bar) {
+// Title rectangles of the bar in a window `width` pixels wide, in surface
+// coordinates: a title that would reach past the right edge starts a new
+// line, as the platform's menu bars wrap.
+std::vector<PixelRect> TitleRects(HMENU bar, int width) {
     std::vector<PixelRect> rects;
     MenuRecord* m = MenuOf(bar);
     if (!m) return rects;
-    int x = 2, h = BarHeight();
+    int x = 2, y = 0, h = LineHeight();
     for (auto& item : m->items) {
         int w = MnemonicTextWidth(SystemFont, item.text) + 2 * TitlePad;
-        rects.push_back({x, 0, x + w, h - 1});
+        if (x > 2 && x + w > width) {
+            x = 2;
+            y += h;
+        }
+        rects.push_back({x, y, x + w, y + h});
         x += w;
     }
     return rects;
+}
+
+std::vector<PixelRect> TitleRects(const WindowRecord* top) {
+    return TitleRects(top->menu, top->width);
 }
 
 struct PopupLayout {
@@ -151,8 +163,8 @@ PopupLayout LayoutPopup(WindowRecord* top, HMENU bar, int title) {
         if (!(item.flags & MF_SEPARATOR))
             width = std::max(width, MnemonicTextWidth(SystemFont, item.text));
     width += CheckColumn + ItemPadRight + 2;
-    auto titles = TitleRects(bar);
-    int x = titles[title].left, y = BarHeight();
+    auto titles = TitleRects(bar, top->width);
+    int x = titles[title].left, y = titles[title].bottom + 1;
     const int surfaceWidth = top->canvas.pixels.width;
     if (x + width > surfaceWidth) x = std::max(0, surfaceWidth - width);
     int cy = y + 2;
@@ -257,9 +269,12 @@ void OpenTitle(MenuLoop& s, int title, bool highlightFirst) {
 }
 
 int TitleAt(const MenuLoop& s, int x, int y) {
-    auto titles = TitleRects(s.bar);
+    WindowRecord* top = WindowOf(s.window);
+    if (!top) return -1;
+    auto titles = TitleRects(s.bar, top->width);
     for (size_t i = 0; i < titles.size(); ++i)
-        if (x >= titles[i].left && x < titles[i].right && y >= 0 && y < BarHeight())
+        if (x >= titles[i].left && x < titles[i].right && y >= titles[i].top &&
+            y < titles[i].bottom)
             return static_cast<int>(i);
     return -1;
 }
@@ -277,12 +292,21 @@ int ItemAt(const MenuLoop& s, int x, int y) {
     return -1;
 }
 
+// The mouse held by the open menu's window, so that a click outside it ends
+// the menu.
+void CaptureMouseFor(HWND window, bool capture) {
+    WindowRecord* top = WindowOf(window);
+    if (top && top->native && CurrentBackend())
+        CurrentBackend()->CaptureMouse(top->native, capture);
+}
+
 UINT RunLoop(MenuLoop& s) {
     MenuTables& menus = TheMenuTables();
     // One menu loop at a time: the trackers return while one runs.
     assert(menus.loopDepth == 0 && !menus.open);
     ++menus.loopDepth;
     menus.open = &s;
+    CaptureMouseFor(s.window, true);
     Render(s);
     UINT chosen = 0;
     bool done = false;
@@ -416,6 +440,9 @@ UINT RunLoop(MenuLoop& s) {
             }
             break;
         }
+        case WM_CANCELMODE:
+            if (ours) done = true;
+            break;
         case WM_KEYUP:
         case WM_SYSKEYUP:
         case WM_LBUTTONDBLCLK:
@@ -425,6 +452,7 @@ UINT RunLoop(MenuLoop& s) {
             break;
         }
     }
+    CaptureMouseFor(s.window, false);
     TheUserTables().overlay.shown = false;
     menus.open = nullptr;
     if (WindowRecord* top = WindowOf(s.window)) {
@@ -453,8 +481,10 @@ HMENU LoadMenuFromResource(const char* name) {
     return BuildMenu(r->Items, r->ItemCount);
 }
 
-int MenuBarHeightFor(HMENU menu) {
-    return MenuOf(menu) ? BarHeight() : 0;
+int BarHeight(HMENU menu, int width) {
+    if (!MenuOf(menu)) return 0;
+    auto titles = TitleRects(menu, width);
+    return (titles.empty() ? LineHeight() : titles.back().bottom) + 1;
 }
 
 void DrawMenuBar(WindowRecord* top, int highlighted) {
@@ -464,7 +494,7 @@ void DrawMenuBar(WindowRecord* top, int highlighted) {
     FillSurface(s, bar, bar, 0xFFFFFF);
     FillSurface(s, bar, {0, bar.bottom - 1, s.width, bar.bottom}, 0x000000);
     MenuRecord* m = MenuOf(top->menu);
-    auto titles = TitleRects(top->menu);
+    auto titles = TitleRects(top);
     int th = Metrics(SystemFont).height;
     for (size_t i = 0; i < titles.size(); ++i) {
         uint32_t fg = (m->items[i].flags & MF_GRAYED) ? GrayTextColor : 0x000000;
@@ -472,7 +502,7 @@ void DrawMenuBar(WindowRecord* top, int highlighted) {
             FillSurface(s, bar, titles[i], HighlightColor);
             fg = 0xFFFFFF;
         }
-        DrawMnemonicText(s, bar, titles[i].left + TitlePad, (top->menuBarHeight - 1 - th) / 2,
+        DrawMnemonicText(s, bar, titles[i].left + TitlePad, titles[i].top + (LineHeight() - th) / 2,
                          SystemFont, m->items[i].text, fg);
     }
     MarkDirty(top);
@@ -518,7 +548,7 @@ void InstallMenuBar() {
     MenuBarHandlers& bar = TheUserTables().menuBar;
     bar.load = LoadMenuFromResource;
     bar.destroy = DestroyMenuOf;
-    bar.height = MenuBarHeightFor;
+    bar.height = BarHeight;
     bar.draw = DrawMenuBar;
     bar.trackByMouse = TrackMenuByMouse;
     bar.trackByKeyboard = TrackMenuByKeyboard;
@@ -529,7 +559,7 @@ bool MenuTitleRect(HWND window, const std::string& title, PixelRect* rect, int* 
     WindowRecord* top = WindowOf(window);
     if (!top || !top->menu) return false;
     MenuRecord* m = MenuOf(top->menu);
-    auto titles = TitleRects(top->menu);
+    auto titles = TitleRects(top);
     for (size_t i = 0; i < titles.size(); ++i)
         if (TextMatches(m->items[i].text, title)) {
             *rect = titles[i];

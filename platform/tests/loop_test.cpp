@@ -1,6 +1,6 @@
 // The message loop: PeekMessage never waits, WM_PAINT only when nothing else
 // is waiting, UpdateWindow, WM_QUIT, window destruction, resize and expose,
-// keys for a window gone.
+// keys for a window gone, default positions.
 #include "demo_program.h"
 #include "headless_backend.h"
 #include "test_util.h"
@@ -237,7 +237,7 @@ TEST(HeadlessRun, StopWhenDoneEndsTheRunAfterTheLastStep) {
 
 // A key from the window system for a window that is gone (or for none) goes
 // to the window that has the keyboard.
-TEST(Dialog, AKeyForAWindowGoneGoesToTheActiveWindow) {
+TEST(MessageLoop, AKeyForAWindowGoneGoesToTheActiveWindow) {
     Session session;
     HWND w = MakeTestWindow();
     Drain();
@@ -283,4 +283,42 @@ TEST(MessageLoop, TopLevelWindowsAreKeptToAFewTimesTheDisplay) {
     HWND child = CreateWindow("TestClass", "c", WS_CHILD, 0, 0, 5000, 5000, moved, 0, 1, nullptr);
     GetClientRect(child, &r);
     EXPECT_EQ(r.right, 5000);
+}
+
+// Windows placed by default cascade, and step past the windows shown on the
+// screen, another copy's among them (its client area a little right of and
+// below the step's corner, under a window manager's title bar).
+TEST(MessageLoop, DefaultPositionsCascadePastTheWindowsShown) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> others;
+        int expected[3]; // the corners of three windows placed one after the other
+    };
+    const Case cases[] = {
+        {"alone", {}, {40, 64, 88}},
+        {"another copy, bare", {{40, 40}}, {64, 88, 112}},
+        {"another copy, framed", {{41, 61}}, {64, 88, 112}},
+        {"two copies", {{41, 61}, {65, 85}}, {88, 112, 136}},
+        {"below a step only", {{40, 104}}, {40, 64, 88}},
+        {"every step",
+         {{40, 40}, {64, 64}, {88, 88}, {112, 112}, {136, 136}, {160, 160}, {184, 184}, {208, 208}},
+         {40, 64, 88}},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        platform::TheHeadlessBackend().SetOtherWindows(c.others);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "Placed";
+        RegisterClass(&wc);
+        for (int corner : c.expected) {
+            HWND w = CreateWindow("Placed", "Placed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, 1, nullptr);
+            ShowWindow(w, SW_SHOW);
+            RECT r;
+            GetWindowRect(w, &r);
+            EXPECT_EQ(r.left, corner) << c.name;
+            EXPECT_EQ(r.top, corner) << c.name;
+        }
+    }
 }

@@ -1,8 +1,10 @@
 // The menu bar by mouse and keyboard: commands, check marks, the inactive and
 // grayed items, the menu's own loop (no idle step, paint still dispatched),
-// and a window without the menu module's bar.
+// a bar that wraps in a narrow window, a click outside or the loss of the
+// focus closing an open menu, and a window without the menu module's bar.
 #include "backend/backend.h"
 #include "demo_program.h"
+#include "headless_backend.h"
 #include "test_util.h"
 #include "user/user.h"
 
@@ -154,4 +156,82 @@ TEST(Menu, WithoutTheMenuModulesBarAWindowHasNoMenuBar) {
         CreateWindow("TestMenuClass", "Bar", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1, nullptr);
     EXPECT_NE(GetMenu(withBar), 0);
     EXPECT_GT(MenuBarHeight(withBar), 0);
+}
+
+// A bar too wide for its window wraps its titles onto more lines, and the
+// client area is what the bar leaves; the pop-up of a title on a later line
+// opens below that line. Titles are 16 pixels wider than their text (cells of
+// 8), from x = 2; a line is 21 pixels high, and the bar has a rule below.
+TEST(Menu, ABarTooWideWrapsOntoMoreLinesAndTheClientAreaShrinks) {
+    struct Case {
+        int width;
+        int lines;
+    };
+    static const Case cases[] = {{400, 1}, {162, 1}, {161, 2}, {120, 2}, {105, 3}, {30, 3}};
+    std::vector<Step> steps;
+    for (const Case& c : cases) {
+        steps.push_back({AfterIdlePolls(0), ResizeWindow("Layer Demo", c.width, 300)});
+        steps.push_back(
+            {AfterIdlePolls(1), Call([c] {
+                 const int bar = 21 * c.lines + 1;
+                 EXPECT_EQ(MenuBarHeight(Demo.mainWindow), bar) << c.width;
+                 RECT client;
+                 GetClientRect(Demo.mainWindow, &client);
+                 EXPECT_EQ(client.right, c.width);
+                 // The surface keeps its height: the bar takes it from the client.
+                 EXPECT_EQ(client.bottom, 300 + 22 - bar) << c.width;
+                 platform::PixelRect other;
+                 ASSERT_TRUE(platform::MenuTitleRect(Demo.mainWindow, "Other", &other, nullptr));
+                 EXPECT_EQ(other.top, 21 * (c.lines - 1)) << c.width;
+                 EXPECT_EQ(other.left, c.lines == 1 ? 106 : 2) << c.width;
+             })});
+        steps.push_back(
+            {AfterIdlePolls(0), ResizeWindow("Layer Demo", 400, 300 + 22 - 21 * c.lines - 1)});
+    }
+    steps.push_back({AfterIdlePolls(0), ResizeWindow("Layer Demo", 120, 300)});
+    steps.push_back({AfterIdlePolls(1), ClickMenuTitle("Layer Demo", "Other")});
+    steps.push_back(
+        {AfterIdlePolls(1), Call([] {
+             ASSERT_TRUE(IsMenuOpen());
+             platform::PixelRect about;
+             int other = -1;
+             platform::PixelRect title;
+             ASSERT_TRUE(platform::MenuTitleRect(Demo.mainWindow, "Other", &title, &other));
+             ASSERT_TRUE(platform::MenuItemRect(Demo.mainWindow, other, "About", &about));
+             EXPECT_EQ(about.top, title.bottom + 3);
+         })});
+    steps.push_back({AfterIdlePolls(0), ClickMenuItem("Layer Demo", "Other", "About")});
+    steps.push_back({WhenWindowOpen("Notice"), Key(VK_RETURN)});
+    steps.push_back({WhenWindowClosed("Notice"), CloseWindow("Layer Demo")});
+    HeadlessResult r = RunDemoScript(steps);
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_TRUE(DemoLogged("command 40"));
+}
+
+// An open menu holds the mouse, so that a click anywhere else reaches it and
+// closes it; so does the loss of the focus to another program. Neither
+// chooses anything.
+TEST(Menu, AClickOutsideTheWindowOrTheLossOfTheFocusClosesTheMenu) {
+    static const Action closings[] = {Click("Layer Demo", -40, 100), Click("Layer Demo", 100, 900),
+                                      Deactivate("Layer Demo")};
+    std::vector<Step> steps;
+    for (const Action& closing : closings) {
+        steps.push_back({AfterIdlePolls(0), ClickMenuTitle("Layer Demo", "Shape")});
+        steps.push_back({AfterIdlePolls(1), Call([] {
+                             ASSERT_TRUE(IsMenuOpen());
+                             platform::WindowView main;
+                             ASSERT_TRUE(platform::ViewWindow(Demo.mainWindow, &main));
+                             EXPECT_EQ(platform::TheHeadlessBackend().MouseCapture(), main.native);
+                         })});
+        steps.push_back({AfterIdlePolls(0), closing});
+        steps.push_back({AfterIdlePolls(1), Call([] {
+                             EXPECT_FALSE(IsMenuOpen());
+                             EXPECT_EQ(platform::TheHeadlessBackend().MouseCapture(), 0u);
+                         })});
+        steps.push_back({AfterIdlePolls(0), Activate("Layer Demo")});
+    }
+    steps.push_back({AfterIdlePolls(0), CloseWindow("Layer Demo")});
+    HeadlessResult r = RunDemoScript(steps);
+    EXPECT_TRUE(r.ok()) << r.failure;
+    for (const std::string& line : Demo.log) EXPECT_NE(line.rfind("command", 0), 0u) << line;
 }

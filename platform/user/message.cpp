@@ -116,23 +116,30 @@ void KeyEvent(WindowRecord* top, const Event& e) {
     Post(target, message, static_cast<WPARAM>(e.key), lParam, e.modifiers);
 }
 
+// A new size from the window system. The menu bar may take more or fewer
+// lines at the new width; the client area is what it leaves, and when the bar
+// changed its height, the whole client area has moved and is repainted.
 void ResizeEvent(WindowRecord* top, const Event& e) {
     int surfaceWidth = e.width, surfaceHeight = e.height;
     ClampTopLevelSize(&surfaceWidth, &surfaceHeight);
     // A window stretched past the limit is given back its largest size.
     if ((surfaceWidth != e.width || surfaceHeight != e.height) && top->native && CurrentBackend())
         CurrentBackend()->ResizeNativeWindow(top->native, surfaceWidth, surfaceHeight);
-    int width = surfaceWidth, height = std::max(1, surfaceHeight - top->menuBarHeight);
-    if (width == top->width && height == top->height) return;
+    int width = surfaceWidth;
+    int bar = MenuBarHeightFor(top->menu, width);
+    int height = std::max(1, surfaceHeight - bar);
+    bool barChanged = bar != top->menuBarHeight;
+    if (width == top->width && height == top->height && !barChanged) return;
     bool wider = width != top->width, taller = height != top->height;
     Surface old = std::move(Rasterised(top->canvas));
     Surface& surface = top->canvas.pixels;
-    surface.Resize(width, height + top->menuBarHeight);
+    surface.Resize(width, height + bar);
     for (int y = 0; y < std::min(old.height, surface.height); ++y)
         std::copy(old.Row(y), old.Row(y) + std::min(old.width, width), surface.Row(y));
     int oldW = top->width, oldH = top->height;
     top->width = width;
     top->height = height;
+    top->menuBarHeight = bar;
     if (top->menu && TheUserTables().menuBar.draw) TheUserTables().menuBar.draw(top, -1);
     top->dirty = true;
     HWND handle = top->handle;
@@ -140,7 +147,7 @@ void ResizeEvent(WindowRecord* top, const Event& e) {
     WindowRecord* w = WindowOf(handle);
     if (!w) return;
     UINT style = w->cls ? w->cls->style : 0;
-    if (((style & CS_HREDRAW) && wider) || ((style & CS_VREDRAW) && taller)) {
+    if (barChanged || ((style & CS_HREDRAW) && wider) || ((style & CS_VREDRAW) && taller)) {
         InvalidateAll(w, true);
     } else {
         // Only the uncovered strips.
@@ -220,6 +227,8 @@ void HandleEvent(const Event& e) {
         }
         break;
     case EventKind::FocusLost:
+        // Another program has the keyboard now; a menu open here closes.
+        Post(top->handle, WM_CANCELMODE, 0, 0, 0);
         break;
     }
 }

@@ -95,14 +95,15 @@ struct WindowRecord {
 };
 
 // The menu bar, lent by the menu module (which sets these at the layer's
-// reset): loading a class's menu, its height, drawing it (with one title
+// reset): loading a class's menu, its height in a window of a given width
+// (its titles wrap onto more lines in a narrow one), drawing it (with one title
 // highlighted, or -1), and its modal loop entered by a click on the bar at
 // surface point (x, y) or from the keyboard with `title` highlighted (its
 // pop-up open when `open`). Unset, a window has no menu bar.
 struct MenuBarHandlers {
     HMENU (*load)(const char* name) = nullptr;
     void (*destroy)(HMENU menu) = nullptr; // with the window that has it
-    int (*height)(HMENU menu) = nullptr;
+    int (*height)(HMENU menu, int width) = nullptr;
     void (*draw)(WindowRecord* top, int highlighted) = nullptr;
     void (*trackByMouse)(HWND window, int x, int y) = nullptr;
     void (*trackByKeyboard)(HWND window, int title, bool open) = nullptr;
@@ -173,6 +174,8 @@ constexpr int DisplayMultiple = 2;
 constexpr int AssumedDisplayWidth = 1920, AssumedDisplayHeight = 1200;
 void ClampTopLevelSize(int* width, int* height);
 void MarkDirty(WindowRecord* top);
+// The height of the menu bar `menu` in a window `width` pixels wide; 0 for none.
+int MenuBarHeightFor(HMENU menu, int width);
 const WindowClass* FindClass(const char* name);
 void InvalidateAll(WindowRecord* w, bool erase);
 const IconResource* IconOf(HICON icon);

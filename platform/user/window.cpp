@@ -25,14 +25,45 @@ bool SameName(const std::string& a, const char* b) {
 constexpr int DefaultClientWidth = 800;
 constexpr int DefaultClientHeight = 600;
 
+// Default positions cascade down and right in eight steps, as the
+// platform's do. A step is taken when a window shown already begins there:
+// its client area starts at most a step right of the step's corner and, a
+// window manager's title bar being taller, at most 64 pixels below it. So a
+// second copy of a program opens beside the first rather than over it.
+constexpr int CascadeOrigin = 40, CascadeStep = 24, CascadeSteps = 8, TitleBarAllowance = 64;
+
+bool CascadeStepTaken(int step, const std::vector<std::pair<int, int>>& origins) {
+    const int corner = CascadeOrigin + step * CascadeStep;
+    for (const auto& [x, y] : origins)
+        if (x >= corner && x < corner + CascadeStep && y >= corner &&
+            y < corner + TitleBarAllowance)
+            return true;
+    return false;
+}
+
+// The corner of the next free cascade step (the next in turn when all are
+// taken), for both coordinates.
+int DefaultPosition() {
+    UserTables& user = TheUserTables();
+    std::vector<std::pair<int, int>> origins;
+    if (CurrentBackend()) origins = CurrentBackend()->ShownWindowOrigins();
+    for (auto& w : user.windows)
+        if (w && IsTopLevel(w.get()) && w->visible) origins.emplace_back(w->x, w->y);
+    int step = user.nextDefaultPos % CascadeSteps;
+    for (int i = 0; i < CascadeSteps; ++i) {
+        int candidate = (user.nextDefaultPos + i) % CascadeSteps;
+        if (!CascadeStepTaken(candidate, origins)) {
+            step = candidate;
+            break;
+        }
+    }
+    user.nextDefaultPos = step + 1;
+    return CascadeOrigin + step * CascadeStep;
+}
+
 void SendFocusChange(HWND from, HWND to) {
     if (from && WindowOf(from)) SendMessage(from, WM_KILLFOCUS, to, 0);
     if (to && WindowOf(to)) SendMessage(to, WM_SETFOCUS, from, 0);
-}
-
-int MenuBarHeightFor(HMENU menu) {
-    const MenuBarHandlers& bar = TheUserTables().menuBar;
-    return menu && bar.height ? bar.height(menu) : 0;
 }
 
 void DrawMenuBarOf(WindowRecord* top) {
@@ -102,6 +133,11 @@ bool IsEnabledChain(const WindowRecord* w) {
     for (; w; w = IsTopLevel(w) ? nullptr : WindowOf(w->parent))
         if (w->explicitlyDisabled || w->disableCount > 0) return false;
     return true;
+}
+
+int MenuBarHeightFor(HMENU menu, int width) {
+    const MenuBarHandlers& bar = TheUserTables().menuBar;
+    return menu && bar.height ? bar.height(menu, width) : 0;
 }
 
 void MarkDirty(WindowRecord* top) {
@@ -229,18 +265,15 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
         } else if (!cls->menuName.empty() && !cls->menuIsId && user.menuBar.load) {
             w->menu = user.menuBar.load(cls->menuName.c_str());
         }
-        w->menuBarHeight = MenuBarHeightFor(w->menu);
-        if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) {
-            int step = (user.nextDefaultPos++ % 8) * 24;
-            x = 40 + step;
-            y = 40 + step;
-        }
+        if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) x = y = DefaultPosition();
         // Width and height are those of the whole surface: menu bar and client.
-        if (width == CW_USEDEFAULT || height == CW_USEDEFAULT) {
+        const bool defaultSize = width == CW_USEDEFAULT || height == CW_USEDEFAULT;
+        if (defaultSize) {
             width = DefaultClientWidth;
-            height = DefaultClientHeight + w->menuBarHeight;
+            height = DefaultClientHeight + MenuBarHeightFor(w->menu, width);
         }
         ClampTopLevelSize(&width, &height);
+        w->menuBarHeight = MenuBarHeightFor(w->menu, width);
         w->x = x;
         w->y = y;
         w->width = width;
@@ -454,10 +487,12 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
         ClampTopLevelSize(&width, &height);
         w->x = x;
         w->y = y;
-        int clientH = std::max(1, height - w->menuBarHeight);
-        bool changed = width != w->width || clientH != w->height;
+        int bar = MenuBarHeightFor(w->menu, width);
+        int clientH = std::max(1, height - bar);
+        bool changed = width != w->width || clientH != w->height || bar != w->menuBarHeight;
         w->width = width;
         w->height = clientH;
+        w->menuBarHeight = bar;
         if (changed) {
             Rasterised(w->canvas).Resize(w->width, w->height + w->menuBarHeight);
             DrawMenuBarOf(w);

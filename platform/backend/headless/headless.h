@@ -117,6 +117,7 @@ struct Action {
         ResizeWindow,
         Expose,
         Activate,
+        Deactivate,
         Call,
         Nothing
     };
@@ -162,6 +163,8 @@ Action ResizeWindow(const std::string& window, int width, int height);
 Action Expose(const std::string& window);
 // Gives the window the keyboard (as a click on its title bar would).
 Action Activate(const std::string& window);
+// Takes the keyboard from the window (another program's window was clicked).
+Action Deactivate(const std::string& window);
 // Runs test code at this point of the run (checks, reading pixels, ...).
 Action Call(std::function<void()> function);
 

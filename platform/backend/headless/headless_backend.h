@@ -41,6 +41,8 @@ class HeadlessBackend final : public Backend {
         clock = start;
         refreshRate = refresh;
         activeWindow = 0;
+        mouseCapture = 0;
+        others.clear();
     }
 
     void Push(Event e) { events.push_back(std::move(e)); }
@@ -82,6 +84,11 @@ class HeadlessBackend final : public Backend {
         *y = n ? n->y : 0;
     }
     void Activate(NativeWindow w) override { activeWindow = w; }
+    void CaptureMouse(NativeWindow w, bool capture) override { mouseCapture = capture ? w : 0; }
+    NativeWindow MouseCapture() const { return mouseCapture; }
+    // Windows of other programs, by the origins of their client areas.
+    void SetOtherWindows(std::vector<std::pair<int, int>> origins) { others = std::move(origins); }
+    std::vector<std::pair<int, int>> ShownWindowOrigins() override { return others; }
     void Present(NativeWindow window, const Surface& surface) override;
     // Digests of the surfaces presented since the reset, when kept.
     const std::vector<PresentedFrame>& Frames() const { return frames; }
@@ -127,6 +134,8 @@ class HeadlessBackend final : public Backend {
     NativeWindow activeWindow = 0;
     bool keepingFrames = false;
     std::vector<PresentedFrame> frames;
+    NativeWindow mouseCapture = 0;
+    std::vector<std::pair<int, int>> others;
 };
 
 // The one headless backend of the process.

@@ -205,6 +205,10 @@ void Perform(const Action& a) {
     case K::Expose:
         TheHeadlessBackend().Push(MakeEvent(EventKind::Expose, top.native));
         break;
+    case K::Deactivate:
+        TheHeadlessBackend().SetActive(0);
+        TheHeadlessBackend().Push(MakeEvent(EventKind::FocusLost, top.native));
+        break;
     case K::Activate:
         TheHeadlessBackend().SetActive(top.native);
         TheHeadlessBackend().Push(MakeEvent(EventKind::FocusGained, top.native));
@@ -382,6 +386,9 @@ Action Expose(const std::string& w) {
 }
 Action Activate(const std::string& w) {
     return Make(Action::Kind::Activate, w);
+}
+Action Deactivate(const std::string& w) {
+    return Make(Action::Kind::Deactivate, w);
 }
 Action Call(std::function<void()> f) {
     Action a;

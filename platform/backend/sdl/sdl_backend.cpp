@@ -381,6 +381,12 @@ void SdlBackend::Activate(NativeWindow n) {
     }
 }
 
+void SdlBackend::CaptureMouse(NativeWindow n, bool capture) {
+    // SDL captures for the window under the pointer; with the pointer
+    // elsewhere it refuses, and the loss of the focus closes the menu.
+    if (impl->Get(n)) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
 void SdlBackend::Present(NativeWindow n, const Surface& surface) {
     SdlWindow* w = impl->Get(n);
     if (!w || surface.width <= 0 || surface.height <= 0) return;
@@ -423,9 +429,12 @@ bool SdlBackend::PollEvent(Event* out) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            // A key for a window just destroyed (a dialog closed by the key
+            // before) comes with no window: the layer gives it to the one
+            // that has the keyboard now.
             ev.window = impl->FromSdl(e.key.windowID);
             ev.key = MapKey(e.key.keysym.sym);
-            if (!ev.window || !ev.key) continue;
+            if (!ev.key) continue;
             ev.kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
             ev.modifiers = MapMods(e.key.keysym.mod);
             *out = ev;
@@ -433,7 +442,6 @@ bool SdlBackend::PollEvent(Event* out) {
         }
         case SDL_TEXTINPUT: {
             ev.window = impl->FromSdl(e.text.windowID);
-            if (!ev.window) continue;
             if (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) continue;
             ev.kind = EventKind::Text;
             ev.text = ToLatin1(e.text.text);

@@ -25,6 +25,7 @@ class SdlBackend final : public Backend {
     void ResizeNativeWindow(NativeWindow window, int width, int height) override;
     void GetPosition(NativeWindow window, int* x, int* y) override;
     void Activate(NativeWindow window) override;
+    void CaptureMouse(NativeWindow window, bool capture) override;
     void Present(NativeWindow window, const Surface& surface) override;
     bool PollEvent(Event* event) override;
     void WaitEvent(int milliseconds) override;

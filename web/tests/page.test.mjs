@@ -178,7 +178,7 @@ test('a repaint under an entry dialog that ends a run opens the report notice on
   const end = Date.now() + 60000;
   for (let i = 0; !(await page.locator(notice).count()); i++) {
     assert.ok(Date.now() < end, 'a run ends under the dialog');
-    await page.setViewportSize({ width: 1000, height: 720 - (i % 2) * 8 });
+    await page.setViewportSize({ width: 1000 - (i % 2) * 8, height: 720 });
     await page.waitForTimeout(10);
   }
   await waitForDialog(page, 'Results Saved...');

@@ -16,9 +16,17 @@ var WebBackendLibrary = {
       Close: 8, FocusGained: 9,
     },
 
-    // Frame geometry in CSS pixels; the canvas shows the layer's pixels 1:1.
+    // Frame geometry in the layer's pixels. The page shows the layer's
+    // pixels `zoom` CSS pixels wide: the program's window as a whole, frames
+    // and all, is zoomed to fill the desktop, never below its design size
+    // (the desktop scrolls instead).
     BORDER: 2,
     TITLE: 22,
+    CLOSE_WIDTH: 20,
+    CLOSE_HEIGHT: 18,
+    TITLE_FONT: 13,
+    zoom: 1,
+    design: null, // the size the first resizable window was made with
     // The dialogs are laid out for a narrow sans serif: Liberation Sans or
     // Arial, which share its proportions; DejaVu Sans is the wider fallback.
     FONT_FAMILY: '"Liberation Sans", Arial, "DejaVu Sans", sans-serif',
@@ -35,6 +43,7 @@ var WebBackendLibrary = {
     channel: null,
     refreshRate: 60,
     frameRequested: false,
+    hidden: false, // the page is hidden: the program is held where it yields
     clipboard: '',
     input: null,
     glyphCanvas: null,
@@ -49,6 +58,7 @@ var WebBackendLibrary = {
 
       WebUi.channel = new MessageChannel();
       WebUi.channel.port1.onmessage = function () {
+        if (WebUi.hidden) return;
         var resume = WebUi.resume;
         WebUi.resume = null;
         if (resume) resume();
@@ -67,6 +77,7 @@ var WebBackendLibrary = {
       input.setAttribute('autocorrect', 'off');
       input.setAttribute('spellcheck', 'false');
       input.setAttribute('aria-hidden', 'true');
+      input.tabIndex = -1;
       input.style.cssText =
         'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;border:0;padding:0;' +
         'font-size:16px;pointer-events:none';
@@ -81,6 +92,8 @@ var WebBackendLibrary = {
         if (e.clipboardData) WebUi.clipboard = e.clipboardData.getData('text/plain');
       });
       new ResizeObserver(WebUi.fitResizable).observe(WebUi.desktop);
+      WebUi.hidden = document.visibilityState === 'hidden';
+      document.addEventListener('visibilitychange', WebUi.onVisibility);
       WebUi.measureRefreshRate();
     },
 
@@ -97,6 +110,18 @@ var WebBackendLibrary = {
         if (median > 0) WebUi.refreshRate = Math.max(24, Math.min(240, Math.round(1000 / median)));
       }
       requestAnimationFrame(tick);
+    },
+
+    // A hidden page holds the program at its next yield, and at the end of
+    // a wait that no input ended, so that it costs nothing behind another
+    // tab; shown again, it goes on where it was.
+    onVisibility: function () {
+      WebUi.hidden = document.visibilityState === 'hidden';
+      WebUi.desktop.classList.toggle('vx-paused', WebUi.hidden);
+      if (WebUi.hidden) return;
+      if (WebUi.resume) WebUi.channel.port2.postMessage(0);
+      var waiter = WebUi.waiter;
+      if (waiter) waiter();
     },
 
     push: function (event) {
@@ -193,8 +218,8 @@ var WebBackendLibrary = {
     // Surface pixels of a pointer event on a window's canvas.
     point: function (win, e) {
       var r = win.canvas.getBoundingClientRect();
-      var x = r.width > 0 ? ((e.clientX - r.left) * win.canvas.width) / r.width : 0;
-      var y = r.height > 0 ? ((e.clientY - r.top) * win.canvas.height) / r.height : 0;
+      var x = r.width > 0 ? ((e.clientX - r.left) * win.width) / r.width : 0;
+      var y = r.height > 0 ? ((e.clientY - r.top) * win.height) / r.height : 0;
       return { x: Math.floor(x), y: Math.floor(y) };
     },
 
@@ -240,37 +265,105 @@ var WebBackendLibrary = {
       else if (document.activeElement === WebUi.input) WebUi.input.blur();
     },
 
-    // Resizable windows fill the desktop; the layer learns the new size.
-    fittedSize: function () {
-      var b = 2 * WebUi.BORDER;
+    // The desktop's size in the layer's pixels at the current zoom.
+    desktopSize: function () {
       return {
-        width: Math.max(1, WebUi.desktop.clientWidth - b),
-        height: Math.max(1, WebUi.desktop.clientHeight - b - WebUi.TITLE),
+        width: Math.floor(WebUi.desktop.clientWidth / WebUi.zoom),
+        height: Math.floor(WebUi.desktop.clientHeight / WebUi.zoom),
+      };
+    },
+
+    // The zoom at which the design size, frame included, fills the desktop
+    // in one direction; 1 when the desktop is smaller.
+    fittedZoom: function () {
+      var d = WebUi.design;
+      if (!d) return 1;
+      var outerW = d.width + 2 * WebUi.BORDER, outerH = d.height + 2 * WebUi.BORDER + WebUi.TITLE;
+      var z = Math.min(WebUi.desktop.clientWidth / outerW, WebUi.desktop.clientHeight / outerH);
+      return Math.max(1, Math.floor(z * 100) / 100);
+    },
+
+    // Resizable windows fill the desktop at the zoom, and are never smaller
+    // than their design size; the layer learns the new size.
+    fittedSize: function () {
+      var desk = WebUi.desktopSize(), d = WebUi.design || { width: 1, height: 1 };
+      return {
+        width: Math.max(d.width, desk.width - 2 * WebUi.BORDER),
+        height: Math.max(d.height, desk.height - 2 * WebUi.BORDER - WebUi.TITLE),
       };
     },
     fitResizable: function () {
+      var zoom = WebUi.fittedZoom();
+      if (zoom !== WebUi.zoom) {
+        WebUi.zoom = zoom;
+        WebUi.windows.forEach(WebUi.styleFrame);
+      }
       WebUi.windows.forEach(function (win) {
-        if (!win.resizable) return;
+        if (!win.resizable) {
+          WebUi.place(win, win.x, win.y);
+          return;
+        }
         var size = WebUi.fittedSize();
         if (size.width === win.width && size.height === win.height) return;
         win.width = size.width;
         win.height = size.height;
+        WebUi.sizeCanvas(win);
         WebUi.push({ kind: WebUi.EV.Resize, window: win.id, width: size.width, height: size.height });
       });
     },
 
-    // Places a fixed-size window with its surface at (x, y) of the desktop,
-    // kept inside the desktop as far as it fits.
+    // A frame's parts at the zoom, from its size in the layer's pixels.
+    styleFrame: function (win) {
+      var z = WebUi.zoom;
+      win.frame.style.borderWidth = WebUi.BORDER * z + 'px';
+      win.title.style.height = WebUi.TITLE * z + 'px';
+      win.title.style.fontSize = WebUi.TITLE_FONT * z + 'px';
+      win.close.style.width = WebUi.CLOSE_WIDTH * z + 'px';
+      win.close.style.height = WebUi.CLOSE_HEIGHT * z + 'px';
+      win.close.style.fontSize = 14 * z + 'px';
+      WebUi.sizeCanvas(win);
+      WebUi.place(win, win.x, win.y);
+    },
+    sizeCanvas: function (win) {
+      win.canvas.dataset.layerWidth = win.width;
+      win.canvas.dataset.layerHeight = win.height;
+      win.canvas.style.width = win.width * WebUi.zoom + 'px';
+      win.canvas.style.height = win.height * WebUi.zoom + 'px';
+    },
+
+    // Places a window with its surface at (x, y) of the desktop, in the
+    // layer's pixels, kept inside the desktop as far as it fits.
     place: function (win, x, y) {
+      var desk = WebUi.desktopSize();
       var outerW = win.width + 2 * WebUi.BORDER;
       var outerH = win.height + 2 * WebUi.BORDER + WebUi.TITLE;
       var left = x - WebUi.BORDER, top = y - WebUi.BORDER - WebUi.TITLE;
-      left = Math.max(0, Math.min(left, WebUi.desktop.clientWidth - outerW));
-      top = Math.max(0, Math.min(top, WebUi.desktop.clientHeight - outerH));
-      win.frame.style.left = left + 'px';
-      win.frame.style.top = top + 'px';
+      left = Math.max(0, Math.min(left, desk.width - outerW));
+      top = Math.max(0, Math.min(top, desk.height - outerH));
+      win.frame.style.left = left * WebUi.zoom + 'px';
+      win.frame.style.top = top * WebUi.zoom + 'px';
       win.x = left + WebUi.BORDER;
       win.y = top + WebUi.BORDER + WebUi.TITLE;
+    },
+
+    // Where a dialog's surface goes: centred over the part of the window it
+    // belongs to (the active one) that is in view, or over the view.
+    centredOverOwner: function (width, height) {
+      var z = WebUi.zoom, desk = WebUi.desktop;
+      var view = { left: desk.scrollLeft / z, top: desk.scrollTop / z,
+        right: (desk.scrollLeft + desk.clientWidth) / z, bottom: (desk.scrollTop + desk.clientHeight) / z };
+      var owner = WebUi.windows.get(WebUi.active);
+      var area = view;
+      if (owner && owner.visible) {
+        var r = { left: Math.max(view.left, owner.x), top: Math.max(view.top, owner.y),
+          right: Math.min(view.right, owner.x + owner.width), bottom: Math.min(view.bottom, owner.y + owner.height) };
+        if (r.right > r.left && r.bottom > r.top) area = r;
+      }
+      var outerH = height + WebUi.TITLE;
+      return {
+        x: Math.round((area.left + area.right - width) / 2),
+        y: Math.round((area.top + area.bottom - outerH) / 2) + WebUi.TITLE,
+      };
     },
 
     // Dragging a fixed-size window by its title bar.
@@ -278,7 +371,10 @@ var WebBackendLibrary = {
       var startX = e.clientX, startY = e.clientY, x = win.x, y = win.y;
       var bar = win.title;
       bar.setPointerCapture(e.pointerId);
-      function move(m) { WebUi.place(win, x + m.clientX - startX, y + m.clientY - startY); }
+      function move(m) {
+        WebUi.place(win, x + Math.round((m.clientX - startX) / WebUi.zoom),
+          y + Math.round((m.clientY - startY) / WebUi.zoom));
+      }
       function end() {
         bar.removeEventListener('pointermove', move);
         bar.removeEventListener('pointerup', end);
@@ -294,11 +390,10 @@ var WebBackendLibrary = {
       var id = WebUi.nextId++;
       var frame = document.createElement('div');
       frame.className = 'vx-window' + (resizable ? ' vx-resizable' : '');
-      frame.style.cssText = 'position:absolute;display:none;box-sizing:content-box;' +
-        'border-width:' + WebUi.BORDER + 'px;border-style:solid';
+      frame.style.cssText = 'position:absolute;display:none;box-sizing:content-box;border-style:solid';
       var title = document.createElement('div');
       title.className = 'vx-title';
-      title.style.cssText = 'height:' + WebUi.TITLE + 'px;display:flex;align-items:center;' +
+      title.style.cssText = 'display:flex;align-items:center;' +
         'overflow:hidden;white-space:nowrap;user-select:none;touch-action:none';
       var text = document.createElement('span');
       text.className = 'vx-caption';
@@ -314,14 +409,13 @@ var WebBackendLibrary = {
       canvas.className = 'vx-canvas';
       canvas.width = width;
       canvas.height = height;
-      canvas.style.cssText = 'display:block;touch-action:none;width:' + width + 'px;height:' +
-        height + 'px';
+      canvas.style.cssText = 'display:block;touch-action:none';
       frame.appendChild(title);
       frame.appendChild(canvas);
       WebUi.desktop.appendChild(frame);
 
       var win = {
-        id: id, frame: frame, title: title, caption: text, canvas: canvas,
+        id: id, frame: frame, title: title, caption: text, close: close, canvas: canvas,
         context: canvas.getContext('2d'), image: null, resizable: !!resizable, visible: false,
         width: width, height: height, x: 0, y: 0, pending: null, edits: [],
       };
@@ -329,16 +423,16 @@ var WebBackendLibrary = {
       WebUi.windows.set(id, win);
 
       if (win.resizable) {
-        frame.style.left = '0px';
-        frame.style.top = '0px';
+        if (!WebUi.design) WebUi.design = { width: width, height: height };
         win.x = WebUi.BORDER;
         win.y = WebUi.BORDER + WebUi.TITLE;
+        WebUi.styleFrame(win);
         WebUi.fitResizable();
-      } else if (x === -32768 || y === -32768) {
-        WebUi.place(win, (WebUi.desktop.clientWidth - width) >> 1,
-          (WebUi.desktop.clientHeight - height) >> 1);
       } else {
-        WebUi.place(win, x, y);
+        var at = WebUi.centredOverOwner(width, height);
+        win.x = at.x;
+        win.y = at.y;
+        WebUi.styleFrame(win);
       }
 
       ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
@@ -366,8 +460,6 @@ var WebBackendLibrary = {
         if (canvas.width !== f.width || canvas.height !== f.height) {
           canvas.width = f.width;
           canvas.height = f.height;
-          canvas.style.width = f.width + 'px';
-          canvas.style.height = f.height + 'px';
           win.image = null;
         }
         if (!win.image) win.image = win.context.createImageData(f.width, f.height);
@@ -419,8 +511,7 @@ var WebBackendLibrary = {
     }
     win.width = width;
     win.height = height;
-    win.canvas.style.width = width + 'px';
-    win.canvas.style.height = height + 'px';
+    WebUi.sizeCanvas(win);
     WebUi.place(win, win.x, win.y);
   },
 
@@ -491,7 +582,10 @@ var WebBackendLibrary = {
         WebUi.waiter = null;
         wakeUp();
       }
-      timer = setTimeout(done, milliseconds);
+      function timeUp() {
+        if (!WebUi.hidden) done();
+      }
+      timer = setTimeout(timeUp, milliseconds);
       WebUi.waiter = done;
     });
   },
@@ -501,7 +595,7 @@ var WebBackendLibrary = {
   web_yield: function () {
     Asyncify.handleSleep(function (wakeUp) {
       WebUi.resume = wakeUp;
-      WebUi.channel.port2.postMessage(0);
+      if (!WebUi.hidden) WebUi.channel.port2.postMessage(0);
     });
   },
 

@@ -1,0 +1,149 @@
+// The page on screens of every size, and behind other tabs: the program's
+// window zoomed as a whole to the viewport (never below its design size,
+// which scrolls on a phone), dialogs centred over their owner in view, and
+// the program held while the page is hidden, going on where it was.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import {
+  MAIN_CAPTION, download, frameSelector, menuKeys, openProgram, splitReports, startBrowser,
+  waitForDialog, waitForDialogClosed,
+} from './harness.mjs';
+
+let session;
+before(async () => {
+  session = await startBrowser();
+});
+after(async () => {
+  await session.close();
+});
+
+const SAMPLE_SIZE_CAPTION = 'Number of Values to be Averaged';
+
+// A window's frame and canvas on the page (CSS pixels), and the canvas's
+// size in the layer's pixels.
+function windowBox(page, caption) {
+  return page.evaluate((selector) => {
+    const frame = document.querySelector(selector);
+    const canvas = frame.querySelector('canvas');
+    const f = frame.getBoundingClientRect(), c = canvas.getBoundingClientRect();
+    return { frame: { left: f.left, top: f.top, right: f.right, bottom: f.bottom },
+      canvas: { width: c.width, height: c.height } };
+  }, frameSelector(caption));
+}
+
+// How many CSS pixels wide a window shows each of its layer's pixels.
+function zoomOf(page, caption) {
+  return page.evaluate((selector) => {
+    const canvas = document.querySelector(selector + ' canvas');
+    return canvas.getBoundingClientRect().width / Number(canvas.dataset.layerWidth);
+  }, frameSelector(caption));
+}
+
+test('on a phone the window keeps its design size and the page scrolls to it; a dialog opens in view', async () => {
+  const context = await session.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
+  const page = await openProgram(context, session.url);
+  const main = await windowBox(page, MAIN_CAPTION);
+  // 800 client pixels wide at a zoom of 1, the menu bar above 600 of them.
+  assert.equal(main.canvas.width, 800);
+  assert.ok(main.canvas.height >= 600 + 18, `height ${main.canvas.height}`);
+  const scroll = await page.evaluate(() => {
+    const d = document.getElementById('desktop');
+    return { scrollable: d.scrollWidth - d.clientWidth, view: d.getBoundingClientRect() };
+  });
+  assert.ok(scroll.scrollable > 0);
+
+  await menuKeys(page, 'S', 'N');
+  await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+  const dialog = await windowBox(page, SAMPLE_SIZE_CAPTION);
+  assert.ok(dialog.frame.left >= 0 && dialog.frame.right <= 390, JSON.stringify(dialog.frame));
+  assert.ok(dialog.frame.top >= scroll.view.top && dialog.frame.bottom <= 844, JSON.stringify(dialog.frame));
+  await page.keyboard.press('Escape');
+  await context.close();
+});
+
+test('on a large screen the window is zoomed as a whole to fill it, and a dialog opens centred over it', async () => {
+  const context = await session.newContext({ viewport: { width: 2560, height: 1440 } });
+  const page = await openProgram(context, session.url);
+  const main = await windowBox(page, MAIN_CAPTION);
+  const zoom = await zoomOf(page, MAIN_CAPTION);
+  assert.ok(zoom >= 2, `zoom ${zoom}`);
+  assert.ok(main.frame.right > 2560 - 4 || main.frame.bottom > 1440 - 4, JSON.stringify(main.frame));
+  // The title bar is zoomed with the rest.
+  const titleFont = await page.evaluate((selector) =>
+    parseFloat(getComputedStyle(document.querySelector(selector + ' .vx-title')).fontSize),
+  frameSelector(MAIN_CAPTION));
+  assert.ok(titleFont >= 26, `title font ${titleFont}px`);
+
+  await menuKeys(page, 'S', 'N');
+  await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+  const dialog = await windowBox(page, SAMPLE_SIZE_CAPTION);
+  const centre = (r) => [(r.left + r.right) / 2, (r.top + r.bottom) / 2];
+  const [dx, dy] = centre(dialog.frame), [mx, my] = centre(main.frame);
+  assert.ok(Math.abs(dx - mx) < 30 && Math.abs(dy - my) < 60,
+    `dialog centre ${dx},${dy}, window centre ${mx},${my}`);
+  assert.ok(Math.abs(await zoomOf(page, SAMPLE_SIZE_CAPTION) - zoom) < 0.01);
+  await page.keyboard.press('Escape');
+  await context.close();
+});
+
+// The page told it is hidden or shown, as the browser does when another
+// tab comes to the front.
+function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// Seconds of script the page ran over about `ms` milliseconds.
+async function scriptSeconds(page, cdp, ms) {
+  const metric = async () => (await cdp.send('Performance.getMetrics')).metrics
+    .find((m) => m.name === 'ScriptDuration').value;
+  const before = await metric();
+  await page.waitForTimeout(ms);
+  return (await metric()) - before;
+}
+
+function reportValue(report, label) {
+  const line = report.split('\r\n').find((l) => l.startsWith(label));
+  return Number(line.slice(line.indexOf('=') + 1));
+}
+
+async function lastReport(page) {
+  await menuKeys(page, 'F', 'W');
+  await waitForDialog(page, 'Results Saved...');
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, 'Results Saved...');
+  const reports = splitReports(await download(page, 'vorlex.sav'));
+  return reports[reports.length - 1];
+}
+
+test('a hidden page holds the program and costs no processor time; shown again, the run goes on where it was', async (t) => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const first = await lastReport(page);
+
+  await setHidden(page, true);
+  // Once held, the program runs no script: a second of it, measured by the
+  // browser, is next to none (the page's own lease keeps ticking).
+  await page.waitForTimeout(100);
+  const hidden = await scriptSeconds(page, cdp, 1000);
+  assert.ok(hidden < 0.05, `script while hidden: ${hidden.toFixed(3)} s`);
+
+  await setHidden(page, false);
+  const visible = await scriptSeconds(page, cdp, 1000);
+  assert.ok(visible > 4 * hidden, `script while shown: ${visible.toFixed(3)} s`);
+  t.diagnostic(`script time over a second: ${hidden.toFixed(3)} s hidden, ${visible.toFixed(3)} s shown`);
+  const second = await lastReport(page);
+  // The same run, further on, in whole batches of RefreshDelay averages.
+  assert.equal(reportValue(second, 'Random Number Seed'), reportValue(first, 'Random Number Seed'));
+  const averages = reportValue(second, 'Total Number of Averages');
+  assert.ok(averages > reportValue(first, 'Total Number of Averages'));
+  assert.equal(averages % reportValue(second, 'Screen Refresh Delay Cycles'), 0);
+  assert.equal(reportValue(second, 'Total Number of Observations'),
+    averages * reportValue(second, 'Observations per Average'));
+  await context.close();
+});

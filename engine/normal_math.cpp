@@ -3,6 +3,7 @@
 #include "normal_math.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "generator.h"

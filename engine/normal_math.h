@@ -17,8 +17,6 @@
 // library and variant of its functions that VectorNormalMathVerified admits.
 #pragma once
 
-#include <cstdint>
-
 // Pairs per call of the vector paths at most.
 constexpr int MaxMathPairs = 64;
 

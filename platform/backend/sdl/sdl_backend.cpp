@@ -1,8 +1,9 @@
-// SDL2 backend. Each native window has a renderer and a streaming texture the
-// size of the layer's surface; presenting copies the surface into the texture
-// and stretches it over the window, so on a high-density screen the layer's
-// pixels are scaled by a whole factor (from the display's DPI, or the
-// environment variable VORLEX_SCALE) and stay sharp.
+// SDL2 backend. Presenting copies the layer's surface into the native
+// window's own surface (SDL's window framebuffer, shared memory with the X
+// server), scaled by a whole factor on a high-density screen so that the
+// layer's pixels stay sharp. No renderer and no OpenGL: a software renderer
+// would still load the system's GL driver, whose compiler alone is some
+// 57 MB resident, for a copy of pixels.
 //
 // Text: each character of each font is rendered once by SDL2_ttf into an
 // alpha mask and kept in the shared glyph cache, which blends the masks into
@@ -28,9 +29,6 @@ namespace {
 
 struct SdlWindow {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texW = 0, texH = 0;
     int width = 0, height = 0; // surface size
 };
 
@@ -250,11 +248,8 @@ struct SdlBackend::Impl final : GlyphSource {
 SdlBackend::SdlBackend() : impl(std::make_unique<Impl>()) {}
 
 SdlBackend::~SdlBackend() {
-    for (auto& [id, w] : impl->windows) {
-        if (w.texture) SDL_DestroyTexture(w.texture);
-        if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    for (auto& [id, w] : impl->windows)
         if (w.window) SDL_DestroyWindow(w.window);
-    }
     for (auto& [key, font] : impl->fonts)
         if (font) TTF_CloseFont(font);
     if (impl->started) {
@@ -264,7 +259,9 @@ SdlBackend::~SdlBackend() {
 }
 
 bool SdlBackend::Start(std::string* error) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The window surface in the window system's own memory, not a texture
+    // of a renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // SDL would turn SIGINT and SIGTERM into a quit event, which no window
@@ -316,15 +313,8 @@ NativeWindow SdlBackend::CreateNativeWindow(const std::string& caption, int x, i
         SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
     SDL_Window* window = SDL_CreateWindow(caption.c_str(), px, py, width * s, height * s, flags);
     if (!window) return 0;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        SDL_DestroyWindow(window);
-        return 0;
-    }
     SdlWindow w;
     w.window = window;
-    w.renderer = renderer;
     w.width = width;
     w.height = height;
     NativeWindow id = impl->nextId++;
@@ -335,8 +325,6 @@ NativeWindow SdlBackend::CreateNativeWindow(const std::string& caption, int x, i
 void SdlBackend::DestroyNativeWindow(NativeWindow n) {
     SdlWindow* w = impl->Get(n);
     if (!w) return;
-    if (w->texture) SDL_DestroyTexture(w->texture);
-    SDL_DestroyRenderer(w->renderer);
     SDL_DestroyWindow(w->window);
     impl->windows.erase(n);
 }
@@ -390,18 +378,22 @@ void SdlBackend::CaptureMouse(NativeWindow n, bool capture) {
 void SdlBackend::Present(NativeWindow n, const Surface& surface) {
     SdlWindow* w = impl->Get(n);
     if (!w || surface.width <= 0 || surface.height <= 0) return;
-    if (!w->texture || w->texW != surface.width || w->texH != surface.height) {
-        if (w->texture) SDL_DestroyTexture(w->texture);
-        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888,
-                                       SDL_TEXTUREACCESS_STREAMING, surface.width, surface.height);
-        w->texW = surface.width;
-        w->texH = surface.height;
-        if (!w->texture) return;
-    }
-    SDL_UpdateTexture(w->texture, nullptr, surface.pixels.data(), surface.width * 4);
-    SDL_RenderClear(w->renderer);
-    SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
-    SDL_RenderPresent(w->renderer);
+    // Fetched at every present: a resize gives the window a new one.
+    SDL_Surface* target = SDL_GetWindowSurface(w->window);
+    if (!target) return;
+    // The layer's pixels, 0x00RRGGBB, seen as an SDL surface without a copy.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(surface.pixels.data()), surface.width, surface.height, 32,
+        surface.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    // Over the whole window, as it stands: whole factors of the scale, and
+    // nearest pixels (SDL's stretch) while the window system is resizing.
+    if (target->w == surface.width && target->h == surface.height)
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+    else
+        SDL_BlitScaled(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(w->window);
 }
 
 bool SdlBackend::PollEvent(Event* out) {

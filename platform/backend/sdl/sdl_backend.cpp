@@ -183,7 +183,12 @@ struct SdlBackend::Impl final : GlyphSource {
         if (it != fonts.end()) return it->second;
         const std::string& file = wanted.bold ? boldFile : sansFile;
         TTF_Font* font = TTF_OpenFont(file.c_str(), wanted.pixelSize);
-        if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+        // Full hinting: each character is rendered alone, and light hinting
+        // then leaves the bold digits of the axis labels a row short, the
+        // 4's crossbar low with its end standing off like a full stop
+        // ("+4."). Hinted to the pixel grid they are whole, as the fonts'
+        // own instructions draw them; the advances are the same either way.
+        if (font) TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
         fonts[key] = font;
         return font;
     }

@@ -54,6 +54,9 @@ struct FontSpec {
 struct FontMetrics {
     int ascent = 0, descent = 0, height = 0; // height = ascent + descent: one line
     int averageWidth = 0;
+    // The rows below the top of the line box that a character's pixels can
+    // reach, when a font's glyphs reach below the line box (0: they do not).
+    int inkHeight = 0;
 };
 
 using NativeWindow = uint32_t; // 0 is no window

@@ -48,6 +48,11 @@ const Glyph& GlyphCache::GlyphOf(Face& face, const FontSpec& font, unsigned char
     if (!face.loaded[code]) {
         face.loaded[code] = true;
         source.LoadGlyph(font, face.metrics, code, &glyph);
+        const int rows = std::max(face.metrics.height, face.metrics.inkHeight);
+        if (glyph.height > rows) {
+            glyph.height = rows;
+            glyph.alpha.resize(static_cast<size_t>(glyph.width) * rows);
+        }
         glyph.ink = InkOf(glyph);
     }
     return glyph;

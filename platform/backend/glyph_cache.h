@@ -18,7 +18,9 @@ namespace platform {
 
 // One character of one font: its advance, and its alpha mask (0 transparent,
 // 255 opaque) of width x height, whose top row is the top of the line box and
-// whose left column lies originX pixels left of the pen.
+// whose left column lies originX pixels left of the pen. A mask reaches no
+// lower than the font's line box or, when the metrics give one, its
+// inkHeight: the cache cuts what a renderer gives beyond.
 struct Glyph {
     int advance = 0;
     int originX = 0;

@@ -171,5 +171,38 @@ TEST(GlyphCache, InkIsExactlyThePixelsThatDrawingTouches) {
     }
 }
 
+// Masks of four opaque rows under a line box of two, with the font's ink
+// height given.
+class TallSource final : public GlyphSource {
+  public:
+    explicit TallSource(int inkHeight) : inkHeight(inkHeight) {}
+    FontMetrics LoadMetrics(const FontSpec&) override {
+        FontMetrics m{2, 0, 2, 2};
+        m.inkHeight = inkHeight;
+        return m;
+    }
+    void LoadGlyph(const FontSpec&, const FontMetrics&, unsigned char, Glyph* glyph) override {
+        glyph->advance = 2;
+        glyph->width = 2;
+        glyph->height = 4;
+        glyph->alpha.assign(8, 255);
+    }
+    int inkHeight;
+};
+
+TEST(GlyphCache, MasksReachNoLowerThanTheLineBoxOrTheFontsInkHeight) {
+    const struct { int inkHeight, rows; } cases[] = {{0, 2}, {1, 2}, {3, 3}, {4, 4}, {6, 4}};
+    for (auto& c : cases) {
+        TallSource source(c.inkHeight);
+        GlyphCache cache(source);
+        Surface s = Filled(4, 8);
+        cache.Draw(s, PixelRect{0, 0, 4, 8}, 0, 0, Font, "A", 1, 0xFFFFFF);
+        int rows = 0;
+        for (int y = 0; y < 8; ++y) rows += s.Row(y)[0] != Background;
+        EXPECT_EQ(rows, c.rows) << "ink height " << c.inkHeight;
+        EXPECT_EQ(cache.Ink(Font, "A", 1).bottom, c.rows) << "ink height " << c.inkHeight;
+    }
+}
+
 } // namespace
 } // namespace platform

@@ -362,9 +362,14 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     if (!d || !text || count < 0) return FALSE;
     const FontSpec& font = DcFont(*d);
     int dx = MapX(*d, x) + d->target.originX, dy = MapY(*d, y) + d->target.originY;
+    // The box of the text's advances and line, grown to what its characters
+    // can cover: the rows any character of the font reaches, and this
+    // text's own pixels past its advances. Opaque, it is the background, so
+    // that text drawn over other text leaves nothing of it.
     FontMetrics m = Metrics(font);
     int width = TextWidth(font, text, count);
-    PixelRect box{dx, dy, dx + width, dy + m.height};
+    PixelRect box{dx, dy, dx + width, dy + std::max(m.height, m.inkHeight)};
+    if (count > 0) box = Union(box, Offset(TextInk(font, text, count), dx, dy));
     DrawingOp op;
     op.kind = DrawingOp::Kind::Text;
     op.filled = d->bkMode == OPAQUE;
@@ -376,13 +381,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     op.y = dy;
     op.font = font;
     op.textCount = static_cast<size_t>(count);
-    PixelRect cover = op.filled ? box : PixelRect{};
-    // The characters' own pixels are looked for only when the drawing is
-    // recorded: drawn at once, the bounds are not needed.
-    PixelRect bounds = cover;
-    if (TheGdiTables().drawingListLimit > 0 && count > 0)
-        bounds = Union(bounds, Offset(TextInk(font, text, count), dx, dy));
-    RecordDrawing(*d->target.canvas, op, bounds, cover, text);
+    RecordDrawing(*d->target.canvas, op, box, op.filled ? box : PixelRect{}, text);
     *d->target.dirty = true;
     TraceOperation([&] {
         return TraceRecord{TraceKind::Text,

@@ -1,5 +1,7 @@
 // Device contexts and drawing: the chart's mapping arithmetic, the rectangle
 // edge rule, default attributes, objects, and the paint cycle.
+#include "inky_backend.h"
+#include "surface/surface.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -185,4 +187,28 @@ TEST(Painting, BeginPaintErasesWithTheClassBrushReportsAndValidates) {
     EXPECT_EQ(Pixel(w, 60, 40), RGB(0, 255, 0));
     MSG m;
     EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE)); // validated: no WM_PAINT
+}
+
+// Glyphs of real fonts reach a row below the line box (descenders). Opaque
+// text's background covers what its characters can cover, so a caption
+// drawn over a longer or lower one in its trailing blanks leaves nothing of
+// it, not even the last row of a "g" or "p".
+TEST(Drawing, OpaqueTextCoversTheRowsItsCharactersCanReach) {
+    InkyBackend inky;
+    Session session;
+    platform::SetBackend(&inky);
+    HWND w = MakeTestWindow(200, 100);
+    Drain();
+    HDC dc = GetDC(w);
+    const int lineHeight = platform::Metrics(platform::SystemFont).height;
+    TextOut(dc, 10, 10, "gpy", 3);
+    bool inked = false;
+    for (int x = 10; x < 25; ++x) inked |= Pixel(w, x, 10 + lineHeight) != RGB(255, 255, 255);
+    EXPECT_TRUE(inked) << "the glyphs reach the row below the line box";
+    TextOut(dc, 10, 10, "   ", 3);
+    for (int y = 10; y <= 10 + lineHeight; ++y)
+        for (int x = 10; x < 25; ++x)
+            EXPECT_EQ(Pixel(w, x, y), RGB(255, 255, 255)) << x << ", " << y;
+    ReleaseDC(w, dc);
+    platform::SetBackend(&platform::TheHeadlessBackend());
 }

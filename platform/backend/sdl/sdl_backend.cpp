@@ -207,6 +207,9 @@ struct SdlBackend::Impl final : GlyphSource {
         m.ascent = TTF_FontAscent(font);
         m.descent = -TTF_FontDescent(font);
         m.height = m.ascent + m.descent;
+        // The renderer's masks are the font's own height, a row or so below
+        // the line box: the descenders' last row.
+        m.inkHeight = std::max(m.height, TTF_FontHeight(font));
         int total = 0;
         for (char c = 'a'; c <= 'z'; ++c) total += Advance(font, static_cast<unsigned char>(c));
         m.averageWidth = (total + 13) / 26;

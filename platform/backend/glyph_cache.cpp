@@ -54,6 +54,8 @@ const Glyph& GlyphCache::GlyphOf(Face& face, const FontSpec& font, unsigned char
             glyph.alpha.resize(static_cast<size_t>(glyph.width) * rows);
         }
         glyph.ink = InkOf(glyph);
+        face.advance[code] = glyph.advance;
+        face.ink[code] = glyph.ink;
     }
     return glyph;
 }
@@ -65,8 +67,11 @@ const Glyph& GlyphCache::GlyphOf(const FontSpec& font, unsigned char code) {
 int GlyphCache::Measure(const FontSpec& font, const char* text, int count) {
     Face& face = FaceOf(font);
     int width = 0;
-    for (int i = 0; i < count; ++i)
-        width += GlyphOf(face, font, static_cast<unsigned char>(text[i])).advance;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char code = static_cast<unsigned char>(text[i]);
+        if (!face.loaded[code]) GlyphOf(face, font, code);
+        width += face.advance[code];
+    }
     return width;
 }
 
@@ -75,14 +80,16 @@ PixelRect GlyphCache::Ink(const FontSpec& font, const char* text, int count) {
     int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     int x = 0;
     for (int i = 0; i < count; ++i) {
-        const Glyph& g = GlyphOf(face, font, static_cast<unsigned char>(text[i]));
-        if (g.ink.right > g.ink.left) {
-            left = std::min(left, x + g.ink.left);
-            right = std::max(right, x + g.ink.right);
-            top = std::min(top, g.ink.top);
-            bottom = std::max(bottom, g.ink.bottom);
+        const unsigned char code = static_cast<unsigned char>(text[i]);
+        if (!face.loaded[code]) GlyphOf(face, font, code);
+        const PixelRect& ink = face.ink[code];
+        if (ink.right > ink.left) {
+            left = std::min(left, x + ink.left);
+            right = std::max(right, x + ink.right);
+            top = std::min(top, ink.top);
+            bottom = std::max(bottom, ink.bottom);
         }
-        x += g.advance;
+        x += face.advance[code];
     }
     if (right < left) return PixelRect{};
     return PixelRect{left, top, right, bottom};

@@ -64,6 +64,10 @@ class GlyphCache {
         FontMetrics metrics;
         bool loaded[256] = {};
         Glyph glyphs[256];
+        // Each glyph's advance and ink again, side by side: measuring a run
+        // goes through them alone.
+        int advance[256] = {};
+        PixelRect ink[256] = {};
     };
     Face& FaceOf(const FontSpec& font);
     const Glyph& GlyphOf(Face& face, const FontSpec& font, unsigned char code);

@@ -157,6 +157,20 @@ struct SdlBackend::Impl final : GlyphSource {
     std::map<NativeWindow, SdlWindow> windows;
     NativeWindow nextId = 1;
     int scale = 1;
+    Uint64 lastPump = 0;
+
+    // The next event of SDL's queue. Filling the queue asks the window
+    // system (a system call that costs more than a chart), and the program's
+    // loop looks after every batch, up to a hundred thousand times a second:
+    // the queue is filled at most every half millisecond, well within a frame.
+    bool NextEvent(SDL_Event* e) {
+        if (SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now - lastPump < SDL_GetPerformanceFrequency() / 2000) return false;
+        lastPump = now;
+        SDL_PumpEvents();
+        return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    }
 
     SdlWindow* Get(NativeWindow w) {
         auto it = windows.find(w);
@@ -406,7 +420,7 @@ void SdlBackend::Present(NativeWindow n, const Surface& surface) {
 
 bool SdlBackend::PollEvent(Event* out) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (impl->NextEvent(&e)) {
         Event ev;
         switch (e.type) {
         case SDL_MOUSEMOTION:

@@ -2,14 +2,16 @@
 # Averages per second of the windowed program against vorlex-run on the same
 # parameter file: each program runs one whole run of MAXREP averages in an
 # empty folder, and the time from its start until the run's report lands in
-# vorlex.sav is taken. The window is 800 x 600 (the program's default size)
-# on a virtual X server when there is no display.
+# vorlex.sav is taken; so is the time of a run of one batch, and the rate is
+# that of the difference (the start-up, a window's above all, left out). The
+# window is 800 x 600 (the program's default size) on a virtual X server
+# when there is no display.
 #
 #   bench/window_speed.sh [--build DIR] [--pace] SHAPE N REFRESHDELAY MAXREP
 #
 # Prints both rates, their ratio and the windowed program's idle steps per
 # second (one batch of REFRESHDELAY cycles each). Choose MAXREP so that the
-# window's run takes a few seconds: its start-up is counted in its time.
+# window's run takes a few seconds.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,11 +42,13 @@ trap cleanup EXIT
 
 now() { date +%s.%N; }
 
-# Seconds from the start of "$@" in folder $1 until vorlex.sav holds a report.
+# Seconds from the start of "$@" in folder $1 until vorlex.sav holds the
+# report of a run of $2 averages.
 time_to_report() {
-  local dir=$1; shift
+  local dir=$1 averages=$2; shift 2
+  rm -rf "$dir"
   mkdir -p "$dir"
-  printf '%s\n' "$shape" "$n" "$refresh" "$maxrep" 1 >"$dir/vorlex.par"
+  printf '%s\n' "$shape" "$n" "$refresh" "$averages" 1 >"$dir/vorlex.par"
   local start end
   start=$(now)
   (cd "$dir" && exec "$@") >/dev/null 2>&1 &
@@ -63,10 +67,17 @@ time_to_report() {
   echo "$end - $start" | bc -l
 }
 
-headless=$(time_to_report "$work/headless" "$build/vorlex-run")
-window=$(time_to_report "$work/window" "$build/vorlex" "${extra[@]}")
-# A run ends at the first whole batch that reaches MAXREP.
-averages=$(( (maxrep + refresh - 1) / refresh * refresh ))
+# The smallest run the parameter file allows, 1000 averages: whole batches.
+short=1000
+headless=$(time_to_report "$work/headless" "$maxrep" "$build/vorlex-run")
+headless0=$(time_to_report "$work/headless" "$short" "$build/vorlex-run")
+window=$(time_to_report "$work/window" "$maxrep" "$build/vorlex" "${extra[@]}")
+window0=$(time_to_report "$work/window" "$short" "$build/vorlex" "${extra[@]}")
+headless=$(echo "$headless - $headless0" | bc -l)
+window=$(echo "$window - $window0" | bc -l)
+# A run ends at the first whole batch that reaches its number.
+batches() { echo $(( ($1 + refresh - 1) / refresh * refresh )); }
+averages=$(( $(batches "$maxrep") - $(batches "$short") ))
 awk -v a="$averages" -v h="$headless" -v w="$window" -v r="$refresh" 'BEGIN {
   printf "vorlex-run: %.3f s, %.4g averages/s\n", h, a / h
   printf "vorlex:     %.3f s, %.4g averages/s, %.4g idle steps/s\n", w, a / w, a / w / r

@@ -5,6 +5,7 @@
 // see a difference when there is one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,19 +46,23 @@ bool Same(double a, double b) {
 
 struct Walk {
     Differences Banded, Unbanded;
-    long Deviates = 0;
 };
 
-// Every deviate as radius and as angle, through `path` with the band and
+struct Path {
+    const char* Name;
+    MathPath Math;
+};
+
+// Every deviate as radius and as angle, through each path with the band and
 // without, against the library's functions called through pointers (so that
-// the compiler joins no calls and folds nothing).
-Walk WalkEveryDeviate(MathPath path) {
+// the compiler joins no calls and folds nothing); the library once for all
+// paths.
+std::vector<Walk> WalkEveryDeviate(const std::vector<float>& deviates,
+                                   const std::vector<Path>& paths) {
     double (*volatile log)(double) = ::log;
     double (*volatile sin)(double) = ::sin;
     double (*volatile cos)(double) = ::cos;
-    const std::vector<float> deviates = EveryDeviate();
-    Walk walk;
-    walk.Deviates = static_cast<long>(deviates.size());
+    std::vector<Walk> walks(paths.size());
     constexpr int Chunk = MaxMathPairs;
     double pairs[2 * Chunk], logs[Chunk], sines[Chunk], cosines[Chunk];
     double expectedLog[Chunk], expectedSine[Chunk], expectedCosine[Chunk];
@@ -77,40 +82,41 @@ Walk WalkEveryDeviate(MathPath path) {
             expectedSine[i] = sin(u * TwoPi);
             expectedCosine[i] = cos(u * TwoPi);
         }
-        path(pairs, count, logs, sines, cosines, MidpointBand);
-        compare(count, walk.Banded);
-        path(pairs, count, logs, sines, cosines, 0.0);
-        compare(count, walk.Unbanded);
+        for (size_t p = 0; p < paths.size(); ++p) {
+            paths[p].Math(pairs, count, logs, sines, cosines, MidpointBand);
+            compare(count, walks[p].Banded);
+            paths[p].Math(pairs, count, logs, sines, cosines, 0.0);
+            compare(count, walks[p].Unbanded);
+        }
     }
-    return walk;
-}
-
-void ExpectLibraryEverywhere(MathPath path) {
-    if (!VectorNormalMathVerified())
-        GTEST_SKIP() << "this C library is not the one the vector math was checked against";
-    const Walk walk = WalkEveryDeviate(path);
-    EXPECT_EQ(walk.Deviates, 9 << 23);
-    EXPECT_EQ(walk.Banded.Log, 0);
-    EXPECT_EQ(walk.Banded.Sine, 0);
-    EXPECT_EQ(walk.Banded.Cosine, 0);
-    // The library's wrong roundings: about 21000, 110000 and 55000.
-    EXPECT_GT(walk.Unbanded.Log, 10000);
-    EXPECT_GT(walk.Unbanded.Sine, 10000);
-    EXPECT_GT(walk.Unbanded.Cosine, 10000);
-    std::printf("without the band: %ld log, %ld sin, %ld cos results differ\n", walk.Unbanded.Log,
-                walk.Unbanded.Sine, walk.Unbanded.Cosine);
+    return walks;
 }
 
 } // namespace
 
-TEST(NormalMathEveryDeviate, Avx2GivesTheLibrarysResults) {
-    if (!ProcessorHasAvx2AndFma()) GTEST_SKIP() << "this processor lacks AVX2";
-    ExpectLibraryEverywhere(NormalMathAvx2);
-}
-
-TEST(NormalMathEveryDeviate, Avx512GivesTheLibrarysResults) {
-    if (!ProcessorHasAvx512()) GTEST_SKIP() << "this processor lacks AVX-512";
-    ExpectLibraryEverywhere(NormalMathAvx512);
+TEST(NormalMathEveryDeviate, EachVectorPathGivesTheLibrarysResults) {
+    if (!VectorNormalMathVerified())
+        GTEST_SKIP() << "this C library is not the one the vector math was checked against";
+    std::vector<Path> paths;
+    if (ProcessorHasAvx2AndFma()) paths.push_back({"256-bit", NormalMathAvx2});
+    if (ProcessorHasAvx512()) paths.push_back({"512-bit", NormalMathAvx512});
+    if (paths.empty()) GTEST_SKIP() << "this processor has no vector path";
+    const std::vector<float> deviates = EveryDeviate();
+    EXPECT_EQ(deviates.size(), size_t{9} << 23);
+    const std::vector<Walk> walks = WalkEveryDeviate(deviates, paths);
+    for (size_t p = 0; p < paths.size(); ++p) {
+        SCOPED_TRACE(paths[p].Name);
+        const Walk& walk = walks[p];
+        EXPECT_EQ(walk.Banded.Log, 0);
+        EXPECT_EQ(walk.Banded.Sine, 0);
+        EXPECT_EQ(walk.Banded.Cosine, 0);
+        // The library's wrong roundings: about 21000, 110000 and 55000.
+        EXPECT_GT(walk.Unbanded.Log, 10000);
+        EXPECT_GT(walk.Unbanded.Sine, 10000);
+        EXPECT_GT(walk.Unbanded.Cosine, 10000);
+        std::printf("%s: without the band %ld log, %ld sin, %ld cos results differ\n",
+                    paths[p].Name, walk.Unbanded.Log, walk.Unbanded.Sine, walk.Unbanded.Cosine);
+    }
 }
 
 #endif

@@ -258,7 +258,7 @@ void PrintTable(const std::map<std::string, double>& numpy) {
                 std::printf(" %8s\n", "n/a");
         }
     std::printf("\nFixed cost of a batch at N 2, RefreshDelay 10, in observations of the fast "
-                "batch at N 100 (target at most 200)\n");
+                "batch at N 100\n");
     std::printf("%-10s %12s %12s %14s %14s\n", "", "batch ns", "finish ns", "batch - 20 obs",
                 "finish alone");
     for (const Shape& shape : Shapes) {

@@ -25,18 +25,26 @@
 namespace platform {
 
 // Pixels 0x00RRGGBB, rows top to bottom.
+// A surface `width` x `height` of the layer's pixels, held as `scale` x
+// `scale` pixels of the screen each (a high-density screen's): the pixels
+// are PixelWidth() x PixelHeight(), and Row() takes a row of those.
 struct Surface {
     int width = 0, height = 0;
+    int scale = 1;
     std::vector<uint32_t> pixels;
+    int PixelWidth() const { return width * scale; }
+    int PixelHeight() const { return height * scale; }
     void Resize(int w, int h, uint32_t fill = 0xFFFFFF) {
         width = w > 0 ? w : 0;
         height = h > 0 ? h : 0;
         // A fresh buffer rather than assign(): a window made smaller gives its
         // memory back instead of keeping the largest size it ever had.
-        std::vector<uint32_t>(static_cast<size_t>(width) * height, fill).swap(pixels);
+        std::vector<uint32_t>(static_cast<size_t>(PixelWidth()) * PixelHeight(), fill).swap(pixels);
     }
-    uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
-    const uint32_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+    uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * PixelWidth(); }
+    const uint32_t* Row(int y) const {
+        return pixels.data() + static_cast<size_t>(y) * PixelWidth();
+    }
 };
 
 // A rectangle of pixels left..right-1, top..bottom-1.
@@ -129,6 +137,10 @@ class Backend {
     virtual uint64_t NowMilliseconds() = 0;
     // Presents per second at most.
     virtual int RefreshRate() = 0;
+    // How many screen pixels each way the backend shows a layer pixel with:
+    // the layer then draws its surfaces at that density, text in fonts that
+    // many times the size. A change is told by a Resize event of each window.
+    virtual int SurfaceScale() { return 1; }
     // The size of the display, in surface pixels, when the backend knows one:
     // the layer keeps top-level windows to a few times it.
     virtual bool DisplaySize(int* width, int* height) {

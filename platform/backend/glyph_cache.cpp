@@ -98,8 +98,8 @@ PixelRect GlyphCache::Ink(const FontSpec& font, const char* text, int count) {
 void GlyphCache::Draw(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
                       const char* text, int count, uint32_t rgb) {
     const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    const int areaLeft = std::max(clip.left, 0), areaRight = std::min(clip.right, s.width);
-    const int areaTop = std::max(clip.top, 0), areaBottom = std::min(clip.bottom, s.height);
+    const int areaLeft = std::max(clip.left, 0), areaRight = std::min(clip.right, s.PixelWidth());
+    const int areaTop = std::max(clip.top, 0), areaBottom = std::min(clip.bottom, s.PixelHeight());
     Face& face = FaceOf(font);
     for (int i = 0; i < count; ++i) {
         const Glyph& gl = GlyphOf(face, font, static_cast<unsigned char>(text[i]));

@@ -212,6 +212,7 @@ void Render(const MenuLoop& s) {
             overlay.y = p.box.top;
             int w = p.box.right - p.box.left, h = p.box.bottom - p.box.top;
             Surface& o = overlay.pixels;
+            o.scale = top->canvas.pixels.scale;
             o.Resize(w, h, 0xFFFFFF);
             PixelRect all{0, 0, w, h};
             FrameSurface(o, all, all, 0x000000, 1);

@@ -7,12 +7,37 @@
 
 namespace platform {
 
+namespace {
+
+// Layer pixels as the surface's own, `k` of them each way to one.
+PixelRect Scaled(const PixelRect& r, int k) {
+    return PixelRect{r.left * k, r.top * k, r.right * k, r.bottom * k};
+}
+
+FontSpec ScaledFont(const FontSpec& font, int k) {
+    return FontSpec{font.bold, font.pixelSize * k};
+}
+
+// One layer pixel, all the surface's pixels of it.
+void PutPixel(Surface& s, int x, int y, uint32_t rgb) {
+    const int k = s.scale;
+    for (int py = y * k; py < (y + 1) * k; ++py) std::fill_n(s.Row(py) + x * k, k, rgb);
+}
+
+} // namespace
+
+int DeviceScale() {
+    Backend* b = CurrentBackend();
+    return b ? std::clamp(b->SurfaceScale(), 1, 4) : 1;
+}
+
 void FillSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb) {
     r = Intersect(Intersect(r, clip), PixelRect{0, 0, s.width, s.height});
     if (IsEmpty(r)) return;
-    for (int y = r.top; y < r.bottom; ++y) {
+    const PixelRect p = Scaled(r, s.scale);
+    for (int y = p.top; y < p.bottom; ++y) {
         uint32_t* row = s.Row(y);
-        std::fill(row + r.left, row + r.right, rgb);
+        std::fill(row + p.left, row + p.right, rgb);
     }
 }
 
@@ -28,7 +53,7 @@ void FrameSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb, 
 void DottedFrame(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb) {
     PixelRect c = Intersect(Intersect(clip, PixelRect{0, 0, s.width, s.height}), r);
     auto dot = [&](int x, int y) {
-        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) s.Row(y)[x] = rgb;
+        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) PutPixel(s, x, y, rgb);
     };
     for (int x = r.left; x < r.right; x += 2) {
         dot(x, r.top);
@@ -51,7 +76,18 @@ int TextWidth(const FontSpec& font, const char* text, int count) {
 
 PixelRect TextInk(const FontSpec& font, const char* text, int count) {
     if (count <= 0) return PixelRect{};
-    return CurrentBackend()->TextInk(font, text, count);
+    PixelRect ink = CurrentBackend()->TextInk(font, text, count);
+    // On a denser surface the text is drawn in the larger font, whose ink
+    // may reach a little further.
+    const int k = DeviceScale();
+    if (k > 1) {
+        const PixelRect dense = CurrentBackend()->TextInk(ScaledFont(font, k), text, count);
+        ink.left = std::min(ink.left, dense.left / k - (dense.left % k < 0 ? 1 : 0));
+        ink.top = std::min(ink.top, dense.top / k - (dense.top % k < 0 ? 1 : 0));
+        ink.right = std::max(ink.right, (dense.right + k - 1) / k);
+        ink.bottom = std::max(ink.bottom, (dense.bottom + k - 1) / k);
+    }
+    return ink;
 }
 
 void DrawTextAt(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
@@ -59,7 +95,13 @@ void DrawTextAt(Surface& s, const PixelRect& clip, int x, int y, const FontSpec&
     if (count <= 0) return;
     PixelRect c = Intersect(clip, PixelRect{0, 0, s.width, s.height});
     if (IsEmpty(c)) return;
-    CurrentBackend()->DrawText(s, c, x, y, font, text, count, rgb);
+    const int k = s.scale;
+    if (k == 1) {
+        CurrentBackend()->DrawText(s, c, x, y, font, text, count, rgb);
+        return;
+    }
+    CurrentBackend()->DrawText(s, Scaled(c, k), x * k, y * k, ScaledFont(font, k), text, count,
+                               rgb);
 }
 
 int MnemonicTextWidth(const FontSpec& font, const std::string& text) {
@@ -101,7 +143,7 @@ void DrawIcon(Surface& s, const PixelRect& clip, int x, int y, const IconResourc
             int px = x + i, py = y + j;
             if (px < c.left || px >= c.right || py < c.top || py >= c.bottom) continue;
             int index = icon->Pixels[k];
-            if (index < icon->PaletteSize) s.Row(py)[px] = icon->Palette[index] & 0xFFFFFF;
+            if (index < icon->PaletteSize) PutPixel(s, px, py, icon->Palette[index] & 0xFFFFFF);
         }
 }
 

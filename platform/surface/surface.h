@@ -56,6 +56,10 @@ inline PixelRect Offset(PixelRect r, int dx, int dy) {
     return PixelRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
+// How many of the screen's pixels each way the backend shows a layer pixel
+// with (1 to 4): the scale of every top-level window's surface.
+int DeviceScale();
+
 // Each clips to `clip` and to the surface.
 void FillSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb);
 // An outline `thickness` pixels wide inside r.

@@ -129,13 +129,29 @@ void ResizeEvent(WindowRecord* top, const Event& e) {
     int bar = MenuBarHeightFor(top->menu, width);
     int height = std::max(1, surfaceHeight - bar);
     bool barChanged = bar != top->menuBarHeight;
-    if (width == top->width && height == top->height && !barChanged) return;
+    const int scale = DeviceScale();
+    const bool denser = scale != top->canvas.pixels.scale;
+    if (width == top->width && height == top->height && !barChanged && !denser) return;
     bool wider = width != top->width, taller = height != top->height;
     Surface old = std::move(Rasterised(top->canvas));
     Surface& surface = top->canvas.pixels;
+    surface.scale = scale;
     surface.Resize(width, height + bar);
-    for (int y = 0; y < std::min(old.height, surface.height); ++y)
-        std::copy(old.Row(y), old.Row(y) + std::min(old.width, width), surface.Row(y));
+    if (denser) {
+        // A surface of another density is drawn anew, the window's own
+        // controls and all.
+        top->width = width;
+        top->height = height;
+        top->menuBarHeight = bar;
+        if (top->menu && TheUserTables().menuBar.draw) TheUserTables().menuBar.draw(top, -1);
+        top->dirty = true;
+        InvalidateTree(top);
+        SendMessage(top->handle, WM_SIZE, 0, MAKELPARAM(width, height));
+        return;
+    }
+    for (int y = 0; y < std::min(old.PixelHeight(), surface.PixelHeight()); ++y)
+        std::copy(old.Row(y), old.Row(y) + std::min(old.PixelWidth(), surface.PixelWidth()),
+                  surface.Row(y));
     int oldW = top->width, oldH = top->height;
     top->width = width;
     top->height = height;
@@ -263,12 +279,14 @@ const Surface& ComposedSurface(WindowRecord* top) {
     if (!o.shown || o.window != top->handle) return surface;
     Surface& composed = user.composed;
     composed = surface;
-    for (int y = 0; y < o.pixels.height; ++y) {
-        int sy = o.y + y;
-        if (sy < 0 || sy >= composed.height) continue;
-        for (int x = 0; x < o.pixels.width; ++x) {
-            int sx = o.x + x;
-            if (sx >= 0 && sx < composed.width) composed.Row(sy)[sx] = o.pixels.Row(y)[x];
+    if (o.pixels.scale != composed.scale) return composed;
+    const int k = composed.scale;
+    for (int y = 0; y < o.pixels.PixelHeight(); ++y) {
+        int sy = o.y * k + y;
+        if (sy < 0 || sy >= composed.PixelHeight()) continue;
+        for (int x = 0; x < o.pixels.PixelWidth(); ++x) {
+            int sx = o.x * k + x;
+            if (sx >= 0 && sx < composed.PixelWidth()) composed.Row(sy)[sx] = o.pixels.Row(y)[x];
         }
     }
     return composed;

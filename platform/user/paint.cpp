@@ -75,6 +75,12 @@ void InvalidateAll(WindowRecord* w, bool erase) {
     AddUpdate(w, PixelRect{0, 0, w->width, w->height}, erase);
 }
 
+void InvalidateTree(WindowRecord* w) {
+    InvalidateAll(w, true);
+    for (HWND child : w->children)
+        if (WindowRecord* c = WindowOf(child)) InvalidateTree(c);
+}
+
 } // namespace platform
 
 using namespace platform;

@@ -178,6 +178,8 @@ void MarkDirty(WindowRecord* top);
 int MenuBarHeightFor(HMENU menu, int width);
 const WindowClass* FindClass(const char* name);
 void InvalidateAll(WindowRecord* w, bool erase);
+// The window and all its descendants, erased.
+void InvalidateTree(WindowRecord* w);
 const IconResource* IconOf(HICON icon);
 // Destroys every native window (the layer's reset, before its tables go).
 void DestroyNativeWindows();

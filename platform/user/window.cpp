@@ -278,6 +278,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
         w->y = y;
         w->width = width;
         w->height = std::max(1, height - w->menuBarHeight);
+        w->canvas.pixels.scale = DeviceScale();
         w->canvas.pixels.Resize(w->width, w->height + w->menuBarHeight);
         Backend* b = CurrentBackend();
         if (b) {

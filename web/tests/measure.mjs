@@ -1,5 +1,10 @@
 // Measures the page in headless Chromium and records the README's picture:
 //   node web/tests/measure.mjs [--seconds S] [--screenshot docs/screenshot-web.png]
+// First load: the bytes the browser received for the page and everything it
+// loads (a fresh profile, nothing cached), and the time from the start of
+// the navigation until the chart is on the canvas. Processor time: the
+// browser's own count of the page's main-thread work over S seconds, shown
+// and hidden.
 // Idle steps and observations per second come from the program's own
 // report: a run is restarted, left alone for S seconds and reported with
 // Write Detailed Output. Each idle step runs one batch of RefreshDelay
@@ -51,11 +56,50 @@ async function measure(page, what) {
     `(${elapsed.toFixed(1)} s)`);
 }
 
+// Bytes received and time to the first chart of a page opened afresh.
+async function firstLoad(context) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  let bytes = 0, files = 0;
+  cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; files++; });
+  await page.goto(session.url);
+  await waitForChart(page);
+  const ms = await page.evaluate(() => performance.now());
+  console.log(`first load: ${bytes.toLocaleString('en')} bytes in ${files} files, ` +
+    `first chart ${Math.round(ms)} ms after the navigation started (polled every 50 ms)`);
+  return page;
+}
+
+// The page's main-thread time over `seconds`, shown and then hidden.
+async function processorTime(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics
+    .find((m) => m.name === 'TaskDuration').value;
+  const over = async () => {
+    const before = await taskSeconds();
+    const start = Date.now();
+    await page.waitForTimeout(seconds * 1000);
+    return (await taskSeconds() - before) / ((Date.now() - start) / 1000);
+  };
+  const setHidden = (h) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, h);
+  const shown = await over();
+  await setHidden(true);
+  const hidden = await over();
+  await setHidden(false);
+  console.log(`main thread busy: ${(100 * shown).toFixed(1)}% shown, ${(100 * hidden).toFixed(2)}% hidden`);
+}
+
 const session = await startBrowser();
 try {
   const context = await session.newContext();
-  const page = await openProgram(context, session.url);
+  const page = await firstLoad(context);
   await measure(page, 'defaults (N 2, RefreshDelay 1000)');
+  await processorTime(page);
 
   await chooseItem(page, await openMenu(page, 2), 0);
   await enterValue(page, 'Number of Values to be Averaged', '100');

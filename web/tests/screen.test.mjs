@@ -1,12 +1,13 @@
-// The page on screens of every size, and behind other tabs: the program's
-// window zoomed as a whole to the viewport (never below its design size,
-// which scrolls on a phone), dialogs centred over their owner in view, and
-// the program held while the page is hidden, going on where it was.
+// The page on screens of every size and density, and behind other tabs: the
+// program's window zoomed as a whole to the viewport (never below its design
+// size, which scrolls on a phone), dialogs centred over their owner in view,
+// drawing at the screen's density, and the program held while the page is
+// hidden, going on where it was.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  MAIN_CAPTION, download, frameSelector, menuKeys, openProgram, splitReports, startBrowser,
-  waitForDialog, waitForDialogClosed,
+  MAIN_CAPTION, download, frameSelector, grab, menuKeys, openProgram, pixel, splitReports,
+  startBrowser, waitForDialog, waitForDialogClosed,
 } from './harness.mjs';
 
 let session;
@@ -85,6 +86,61 @@ test('on a large screen the window is zoomed as a whole to fill it, and a dialog
   await page.keyboard.press('Escape');
   await context.close();
 });
+
+// The rows of the main window's canvas, from the top, that are dark all the
+// way across: the line under the menu bar.
+function fullDarkRows(img) {
+  const rows = [];
+  for (let y = 0; y < img.height / 4; y++) {
+    let dark = true;
+    for (let x = 0; x < img.width && dark; x += 3) {
+      const rgb = pixel(img, x, y);
+      dark = (rgb >> 16) + ((rgb >> 8) & 0xff) + (rgb & 0xff) < 3 * 64;
+    }
+    if (dark) rows.push(y);
+  }
+  return rows;
+}
+
+// Blocks of k x k screen pixels, on the grid of the layer's pixels, that
+// are not one colour: text drawn at the screen's density has them, a layer
+// pixel blown up has none.
+function mixedBlocks(img, k, top, bottom) {
+  let mixed = 0;
+  for (let y = top; y + k <= bottom; y += k)
+    for (let x = 0; x + k <= img.width; x += k) {
+      const first = pixel(img, x, y);
+      let same = true;
+      for (let j = 0; j < k && same; j++)
+        for (let i = 0; i < k && same; i++) same = pixel(img, x + i, y + j) === first;
+      if (!same) mixed++;
+    }
+  return mixed;
+}
+
+for (const ratio of [1.5, 2, 3]) {
+  test(`at a device pixel ratio of ${ratio} the program draws at the screen's density: text in its finer pixels, a line of one layer pixel whole screen pixels thick`, async () => {
+    const context = await session.newContext({ deviceScaleFactor: ratio });
+    const page = await openProgram(context, session.url);
+    const img = await grab(page, MAIN_CAPTION);
+    const layer = await page.evaluate((selector) => {
+      const canvas = document.querySelector(selector + ' canvas');
+      return { width: Number(canvas.dataset.layerWidth) };
+    }, frameSelector(MAIN_CAPTION));
+    const k = img.width / layer.width;
+    // Whole screen pixels per layer pixel, at least as many as the screen has.
+    assert.ok(Number.isInteger(k) && k >= ratio && k < ratio + 1, `scale ${k}`);
+
+    // The line under the menu bar: one layer pixel, k screen pixels, one
+    // band of them.
+    const rows = fullDarkRows(img);
+    assert.equal(rows.length, k, `dark rows ${rows}`);
+    assert.equal(rows[k - 1] - rows[0], k - 1);
+    // The menu titles above it are text at the screen's density.
+    assert.ok(mixedBlocks(img, k, 0, rows[0]) > 100, 'menu text drawn in the finer pixels');
+    await context.close();
+  });
+}
 
 // The page told it is hidden or shown, as the browser does when another
 // tab comes to the front.

@@ -29,6 +29,7 @@ int web_poll_event(int32_t* record, int textCapacity);
 void web_wait_event(int milliseconds); // suspends the program
 void web_yield();                      // suspends the program
 int web_refresh_rate();
+int web_surface_scale();
 char* web_clipboard_text(); // malloc'd
 void web_set_clipboard_text(const char* text);
 void web_font_metrics(int bold, int pixelSize, int* ascent, int* descent, int* averageWidth);
@@ -133,14 +134,15 @@ void WebBackend::Activate(NativeWindow window) {
 }
 
 void WebBackend::Present(NativeWindow window, const Surface& surface) {
-    if (surface.width <= 0 || surface.height <= 0) return;
+    if (surface.PixelWidth() <= 0 || surface.PixelHeight() <= 0) return;
     std::vector<uint32_t>& frame = impl->frames[window];
     frame.resize(surface.pixels.size());
     std::transform(surface.pixels.begin(), surface.pixels.end(), frame.begin(), ToRgba);
     // The page copies the frame to the canvas at its next animation frame,
     // so however often the layer presents, the canvas is drawn at most at
     // the display's rate.
-    web_present(static_cast<int>(window), frame.data(), surface.width, surface.height);
+    web_present(static_cast<int>(window), frame.data(), surface.PixelWidth(),
+                surface.PixelHeight());
     impl->PublishEditFields(window);
 }
 
@@ -191,6 +193,10 @@ uint64_t WebBackend::NowMilliseconds() {
 
 int WebBackend::RefreshRate() {
     return web_refresh_rate();
+}
+
+int WebBackend::SurfaceScale() {
+    return web_surface_scale();
 }
 
 FontMetrics WebBackend::GetFontMetrics(const FontSpec& font) {

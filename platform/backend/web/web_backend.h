@@ -38,6 +38,7 @@ class WebBackend final : public Backend {
     void SetClipboardText(const std::string& text) override;
     uint64_t NowMilliseconds() override;
     int RefreshRate() override;
+    int SurfaceScale() override;
     FontMetrics GetFontMetrics(const FontSpec& font) override;
     int MeasureText(const FontSpec& font, const char* text, int count) override;
     PixelRect TextInk(const FontSpec& font, const char* text, int count) override;

@@ -27,6 +27,10 @@ var WebBackendLibrary = {
     TITLE_FONT: 13,
     zoom: 1,
     design: null, // the size the first resizable window was made with
+    // The screen's pixels each way per layer pixel the layer draws with: the
+    // zoom times the device's pixel ratio, to the nearest whole number (the
+    // browser takes the canvas the rest of the way).
+    scale: 1,
     // The dialogs are laid out for a narrow sans serif: Liberation Sans or
     // Arial, which share its proportions; DejaVu Sans is the wider fallback.
     FONT_FAMILY: '"Liberation Sans", Arial, "DejaVu Sans", sans-serif',
@@ -91,7 +95,9 @@ var WebBackendLibrary = {
       document.addEventListener('paste', function (e) {
         if (e.clipboardData) WebUi.clipboard = e.clipboardData.getData('text/plain');
       });
+      WebUi.scale = Math.max(1, Math.min(4, Math.round(window.devicePixelRatio || 1)));
       new ResizeObserver(WebUi.fitResizable).observe(WebUi.desktop);
+      WebUi.watchPixelRatio();
       WebUi.hidden = document.visibilityState === 'hidden';
       document.addEventListener('visibilitychange', WebUi.onVisibility);
       WebUi.measureRefreshRate();
@@ -273,14 +279,16 @@ var WebBackendLibrary = {
       };
     },
 
-    // The zoom at which the design size, frame included, fills the desktop
-    // in one direction; 1 when the desktop is smaller.
+    // The largest zoom at which the design size, frame included, fits the
+    // desktop, taken in steps that make whole screen pixels of the layer's
+    // (so that nothing is resampled); 1 when the desktop is smaller.
     fittedZoom: function () {
       var d = WebUi.design;
       if (!d) return 1;
       var outerW = d.width + 2 * WebUi.BORDER, outerH = d.height + 2 * WebUi.BORDER + WebUi.TITLE;
       var z = Math.min(WebUi.desktop.clientWidth / outerW, WebUi.desktop.clientHeight / outerH);
-      return Math.max(1, Math.floor(z * 100) / 100);
+      var ratio = window.devicePixelRatio || 1;
+      return Math.max(1, Math.floor(z * ratio + 1e-9) / ratio);
     },
 
     // Resizable windows fill the desktop at the zoom, and are never smaller
@@ -292,11 +300,29 @@ var WebBackendLibrary = {
         height: Math.max(d.height, desk.height - 2 * WebUi.BORDER - WebUi.TITLE),
       };
     },
+    // The page's zoom or the screen changed the device's pixel ratio.
+    watchPixelRatio: function () {
+      var query = matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+      query.addEventListener('change', function () {
+        WebUi.fitResizable();
+        WebUi.watchPixelRatio();
+      }, { once: true });
+    },
+
     fitResizable: function () {
       var zoom = WebUi.fittedZoom();
       if (zoom !== WebUi.zoom) {
         WebUi.zoom = zoom;
         WebUi.windows.forEach(WebUi.styleFrame);
+      }
+      var scale = Math.max(1, Math.min(4, Math.round(zoom * (window.devicePixelRatio || 1))));
+      if (scale !== WebUi.scale) {
+        // Every window is drawn anew at the new density.
+        WebUi.scale = scale;
+        WebUi.windows.forEach(function (win) {
+          if (!win.resizable)
+            WebUi.push({ kind: WebUi.EV.Resize, window: win.id, width: win.width, height: win.height });
+        });
       }
       WebUi.windows.forEach(function (win) {
         if (!win.resizable) {
@@ -304,9 +330,11 @@ var WebBackendLibrary = {
           return;
         }
         var size = WebUi.fittedSize();
-        if (size.width === win.width && size.height === win.height) return;
+        if (size.width === win.width && size.height === win.height && win.scale === WebUi.scale)
+          return;
         win.width = size.width;
         win.height = size.height;
+        win.scale = WebUi.scale;
         WebUi.sizeCanvas(win);
         WebUi.push({ kind: WebUi.EV.Resize, window: win.id, width: size.width, height: size.height });
       });
@@ -601,6 +629,11 @@ var WebBackendLibrary = {
 
   web_refresh_rate: function () {
     return WebUi.refreshRate;
+  },
+
+  web_surface_scale: function () {
+    WebUi.setup();
+    return WebUi.scale;
   },
 
   web_clipboard_text: function () {

@@ -4,21 +4,26 @@
 # display), drives it from the keyboard with xdotool - choose a shape, set N
 # through its dialog, save the parameters - then checks the parameter file,
 # looks for the chart's bar colours on the screen and ends the program through
-# its menu, which must give exit status 0.
+# its menu, which must give exit status 0; then smoke-desktop.sh checks the
+# windows as the window system sees them, bare and under a window manager.
 #
 #   scripts/smoke-window.sh [--build DIR] [--screenshot PATH]
 #
 # --screenshot also keeps a picture of the program's window at PATH (the
-# README's docs/screenshot.png is made this way).
+# README's docs/screenshot.png is made this way). --own-display, given by the
+# script to itself under the virtual X server it starts, allows the checks
+# that change the display.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 screenshot=
+own_display=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build=$(realpath -m "$2"); shift 2 ;;
     --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
+    --own-display) own_display=1; shift ;;
     *) echo "smoke-window: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -26,9 +31,11 @@ program=$build/vorlex
 [[ -x $program ]] || { echo "smoke-window: $program is not built" >&2; exit 1; }
 
 if [[ -z ${DISPLAY:-} ]]; then
-  args=(--build "$build")
+  args=(--build "$build" --own-display)
   [[ -n $screenshot ]] && args+=(--screenshot "$screenshot")
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "${args[@]}"
+  # -noreset: the root window's properties (the X resources the desktop
+  # checks set) last while no client is connected.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "${args[@]}"
 fi
 
 title="Central-Limit-Theorem Simulator"
@@ -123,4 +130,14 @@ status=0
 wait "$pid" || status=$?
 pid=
 [[ $status -eq 0 ]] || fail "the program ended with status $status"
+
+# The windows as the window system sees them, bare and under a window
+# manager: on a display of the test's own, which they change (its window
+# manager, its X resources).
+if [[ -n $own_display ]]; then
+  "$top/scripts/smoke-desktop.sh" --build "$build"
+  "$top/scripts/smoke-desktop.sh" --build "$build" --window-manager
+else
+  echo "smoke-window: the window system's checks need a display of their own (run without DISPLAY)"
+fi
 echo "smoke-window: ok"

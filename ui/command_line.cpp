@@ -19,8 +19,8 @@ constexpr const char* Usage =
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
     "Environment: VORLEX_SCALE=N draws each of the program's pixels as N x N\n"
-    "screen pixels (by default 1, or more on a high-density display); DISPLAY\n"
-    "names the X display the window opens on.\n"
+    "screen pixels (by default from the desktop's GDK_SCALE or Xft.dpi, or the\n"
+    "display's density); DISPLAY names the X display the window opens on.\n"
     "Exit status: 0 when the window is closed, 1 when no display can be opened\n"
     "or this text cannot be written.\n"
     "vorlex-run runs the same simulation without a window (vorlex-run --help).\n";

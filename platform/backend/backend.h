@@ -117,6 +117,13 @@ class Backend {
     // elsewhere closes the menu; `capture` false lets them go again. A
     // backend that cannot leaves it to the loss of the focus.
     virtual void CaptureMouse(NativeWindow, bool) {}
+    // Told before the window is first shown: a window owned by another (a
+    // dialog box over the main window), which the window system keeps above
+    // its owner and minimises only with it.
+    virtual void SetOwner(NativeWindow, NativeWindow) {}
+    // Told before the window is first shown: its icon for the window system
+    // (title bar, task bar), pixels 0xAARRGGBB, alpha 0 transparent.
+    virtual void SetIcon(NativeWindow, const Surface&) {}
     // Where the client areas of the top-level windows now shown on the screen
     // begin, those of other programs included (a window placed by default
     // steps past them); none when the backend cannot tell.

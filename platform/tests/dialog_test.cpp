@@ -1,9 +1,11 @@
 // Modal dialogs: focus, the dialog manager's keys, Escape and the close
 // button, a dialog that refuses IDCANCEL, counted disabling of nested
 // dialogs, paint during a dialog, keys typed ahead of a dialog's closing,
+// what the window system is told of a dialog's owner and a window's icon,
 // and dialog units.
 #include "demo_program.h"
 #include "dialog/dialog.h"
+#include "headless_backend.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -234,4 +236,36 @@ TEST(Dialog, KeysTypedAheadOfTheClosingReachTheOwner) {
     EXPECT_TRUE(r.returned);
     EXPECT_TRUE(DemoLogged("notice ok"));
     EXPECT_TRUE(DemoLogged("destroy"));
+}
+
+// The window system learns that a dialog box belongs to its owner (so that
+// it stays above it and is never minimised alone), and gets the icon of a
+// window's class, transparent where the icon is masked; a dialog's class has
+// none.
+TEST(Dialog, TheWindowSystemIsToldTheOwnerAndTheIcon) {
+    HeadlessResult r = RunDemoScript({
+        OpenEntry(),
+        {WhenWindowOpen("Entry"), Call([] {
+             platform::WindowView main, dialog;
+             ASSERT_TRUE(platform::ViewWindow(Demo.mainWindow, &main));
+             ASSERT_TRUE(platform::ViewWindow(Entry(), &dialog));
+             const auto& backend = platform::TheHeadlessBackend();
+             EXPECT_EQ(backend.NativeOf(dialog.native)->owner, main.native);
+             EXPECT_EQ(backend.NativeOf(main.native)->owner, 0u);
+             EXPECT_EQ(backend.NativeOf(dialog.native)->icon.width, 0);
+             const platform::Surface& icon = backend.NativeOf(main.native)->icon;
+             ASSERT_EQ(icon.width, 32);
+             ASSERT_EQ(icon.height, 32);
+             int opaque = 0, clear = 0;
+             for (uint32_t p : icon.pixels) {
+                 opaque += (p >> 24) == 0xFF;
+                 clear += p == 0;
+             }
+             EXPECT_EQ(opaque + clear, 32 * 32) << "each pixel shown whole or not at all";
+             EXPECT_GT(opaque, 0);
+         })},
+        {AfterIdlePolls(0), Key(VK_ESCAPE)},
+        {WhenWindowClosed("Entry"), CloseWindow("")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
 }

@@ -61,6 +61,27 @@ int DefaultPosition() {
     return CascadeOrigin + step * CascadeStep;
 }
 
+// The icon's pixels as the window system takes them: 0xAARRGGBB, the
+// masked ones transparent.
+Surface IconPixels(const IconResource* icon) {
+    Surface pixels;
+    pixels.Resize(icon->Width, icon->Height, 0);
+    for (int i = 0; i < icon->Width * icon->Height; ++i) {
+        int index = icon->Pixels[i];
+        bool shown = !(icon->Mask && icon->Mask[i]) && index < icon->PaletteSize;
+        pixels.pixels[i] = shown ? 0xFF000000u | (icon->Palette[index] & 0xFFFFFF) : 0;
+    }
+    return pixels;
+}
+
+// What the window system is told of a new top-level window before it is
+// shown: its owner, and its class's icon.
+void TellWindowSystem(Backend* b, const WindowRecord* w) {
+    if (const WindowRecord* owner = WindowOf(w->owner); owner && owner->native)
+        b->SetOwner(w->native, owner->native);
+    if (const IconResource* icon = IconOf(w->cls->icon)) b->SetIcon(w->native, IconPixels(icon));
+}
+
 void SendFocusChange(HWND from, HWND to) {
     if (from && WindowOf(from)) SendMessage(from, WM_KILLFOCUS, to, 0);
     if (to && WindowOf(to)) SendMessage(to, WM_SETFOCUS, from, 0);
@@ -285,6 +306,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
             w->native = b->CreateNativeWindow(w->text, x, y, w->width, w->height + w->menuBarHeight,
                                               (style & WS_THICKFRAME) != 0);
             if (!w->native) return 0;
+            TellWindowSystem(b, w.get());
         }
     }
     if (style & WS_DISABLED) w->explicitlyDisabled = true;

@@ -30,6 +30,8 @@ class HeadlessBackend final : public Backend {
         std::string caption;
         int x = 0, y = 0, width = 0, height = 0;
         bool visible = false, alive = false;
+        NativeWindow owner = 0;
+        Surface icon;
     };
 
     void Reset(uint64_t start, int refresh, bool keepFrames) {
@@ -86,6 +88,16 @@ class HeadlessBackend final : public Backend {
     void Activate(NativeWindow w) override { activeWindow = w; }
     void CaptureMouse(NativeWindow w, bool capture) override { mouseCapture = capture ? w : 0; }
     NativeWindow MouseCapture() const { return mouseCapture; }
+    void SetOwner(NativeWindow w, NativeWindow owner) override {
+        if (Native* n = Get(w)) n->owner = owner;
+    }
+    void SetIcon(NativeWindow w, const Surface& icon) override {
+        if (Native* n = Get(w)) n->icon = icon;
+    }
+    // The window system's record of a native window; null for none.
+    const Native* NativeOf(NativeWindow w) const {
+        return w >= 1 && w <= natives.size() ? &natives[w - 1] : nullptr;
+    }
     // Windows of other programs, by the origins of their client areas.
     void SetOtherWindows(std::vector<std::pair<int, int>> origins) { others = std::move(origins); }
     std::vector<std::pair<int, int>> ShownWindowOrigins() override { return others; }

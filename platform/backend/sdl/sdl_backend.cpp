@@ -1,7 +1,10 @@
 // SDL2 backend. Presenting copies the layer's surface into the native
 // window's own surface (SDL's window framebuffer, shared memory with the X
 // server), scaled by a whole factor on a high-density screen so that the
-// layer's pixels stay sharp. No renderer and no OpenGL: a software renderer
+// layer's pixels stay sharp; the factor comes from the desktop's settings
+// (display_scale.h). On X11 it tells the window manager what SDL cannot: a
+// dialog box's owner and type, and where the windows shown are
+// (x11_desktop.h). No renderer and no OpenGL: a software renderer
 // would still load the system's GL driver, whose compiler alone is some
 // 57 MB resident, for a copy of pixels.
 //
@@ -11,6 +14,8 @@
 #include "sdl_backend.h"
 
 #include "backend/glyph_cache.h"
+#include "display_scale.h"
+#include "x11_desktop.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -147,9 +152,21 @@ bool OnlyOffScreen() {
            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+// What the desktop says of the screen's density, read as the backend starts.
+ScaleSources ScaleSourcesNow(X11Desktop& x11) {
+    ScaleSources sources;
+    if (const char* v = std::getenv("VORLEX_SCALE")) sources.override = v;
+    if (const char* v = std::getenv("GDK_SCALE")) sources.desktopScale = v;
+    sources.fontResolution = x11.FontResolution();
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) sources.displayDpi = dpi;
+    return sources;
+}
+
 } // namespace
 
 struct SdlBackend::Impl final : GlyphSource {
+    X11Desktop x11;
     bool started = false;
     std::string sansFile, boldFile;
     std::map<std::pair<bool, int>, TTF_Font*> fonts; // null when the face did not open
@@ -314,14 +331,8 @@ bool SdlBackend::Start(std::string* error) {
                      "(install fonts-liberation2 or fonts-dejavu-core)";
         return false;
     }
-    if (const char* s = std::getenv("VORLEX_SCALE"); s && std::atoi(s) > 0) {
-        impl->scale = std::atoi(s);
-    } else {
-        float ddpi = 0;
-        if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi >= 144)
-            impl->scale = static_cast<int>(std::lround(ddpi / 96.0f));
-        impl->scale = std::clamp(impl->scale, 1, 4);
-    }
+    impl->x11.Open();
+    impl->scale = ChooseScale(ScaleSourcesNow(impl->x11));
     SDL_StartTextInput();
     return true;
 }
@@ -389,6 +400,31 @@ void SdlBackend::Activate(NativeWindow n) {
         SDL_RaiseWindow(w->window);
         if (SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN) SDL_SetWindowInputFocus(w->window);
     }
+}
+
+void SdlBackend::SetOwner(NativeWindow n, NativeWindow owner) {
+    SdlWindow *w = impl->Get(n), *o = impl->Get(owner);
+    if (w && o) impl->x11.MarkModalDialog(w->window, o->window);
+}
+
+void SdlBackend::SetIcon(NativeWindow n, const Surface& icon) {
+    SdlWindow* w = impl->Get(n);
+    if (!w || icon.width <= 0 || icon.height <= 0) return;
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!pixels) return;
+    SDL_SetWindowIcon(w->window, pixels);
+    SDL_FreeSurface(pixels);
+}
+
+std::vector<std::pair<int, int>> SdlBackend::ShownWindowOrigins() {
+    std::vector<std::pair<int, int>> origins = impl->x11.ShownClientOrigins();
+    for (auto& [x, y] : origins) {
+        x /= impl->scale;
+        y /= impl->scale;
+    }
+    return origins;
 }
 
 void SdlBackend::CaptureMouse(NativeWindow n, bool capture) {

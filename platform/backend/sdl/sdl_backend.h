@@ -26,6 +26,9 @@ class SdlBackend final : public Backend {
     void GetPosition(NativeWindow window, int* x, int* y) override;
     void Activate(NativeWindow window) override;
     void CaptureMouse(NativeWindow window, bool capture) override;
+    void SetOwner(NativeWindow window, NativeWindow owner) override;
+    void SetIcon(NativeWindow window, const Surface& icon) override;
+    std::vector<std::pair<int, int>> ShownWindowOrigins() override;
     void Present(NativeWindow window, const Surface& surface) override;
     bool PollEvent(Event* event) override;
     void WaitEvent(int milliseconds) override;

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The program's windows as the window system sees them, on the X display in
+# DISPLAY, bare or under the window manager openbox (--window-manager, which
+# this script starts and stops): the main window's icon, a second copy
+# opening beside the first, the About box owned by the main window (transient
+# for it, of the dialog type, stacked above it); bare, the scale taken from
+# the desktop's font resolution; under the window manager, the main window
+# not raised over the open dialog and the dialog not minimised alone.
+# Called by smoke-window.sh, on a virtual X server of its own: this script
+# starts a window manager there and sets the root window's X resources.
+#
+#   scripts/smoke-desktop.sh --build DIR [--window-manager]
+set -euo pipefail
+
+build=
+manager=
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --build) build=$(realpath -m "$2"); shift 2 ;;
+    --window-manager) manager=openbox; shift ;;
+    *) echo "smoke-desktop: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+program=$build/vorlex
+[[ -x $program ]] || { echo "smoke-desktop: $program is not built" >&2; exit 1; }
+[[ -n ${DISPLAY:-} ]] || { echo "smoke-desktop: no DISPLAY" >&2; exit 1; }
+
+title="Central-Limit-Theorem Simulator"
+about="About VORLEX..."
+label=${manager:-bare X}
+work=$(mktemp -d)
+pids=()
+manager_pid=
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [[ -n $manager_pid ]]; then kill "$manager_pid" 2>/dev/null || true; fi
+  xprop -root -remove RESOURCE_MANAGER 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "smoke-desktop ($label): FAIL: $*" >&2
+  exit 1
+}
+
+# The visible windows named exactly `$1`, at least `$2` of them (default 1),
+# waited for up to ten seconds.
+find_windows() {
+  local ids
+  for _ in $(seq 100); do
+    ids=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)
+    if [[ $(wc -w <<<"$ids") -ge ${2:-1} ]]; then echo "$ids"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts a copy of the program in a working directory of its own.
+start_copy() {
+  mkdir -p "$work/$1"
+  (cd "$work/$1" && exec "$program") &
+  pids+=($!)
+}
+
+keys_to() {
+  local id=$1; shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.2
+  for key in "$@"; do
+    xdotool key "$key"
+    sleep 0.15
+  done
+}
+
+# The top-level windows named `$1` and `$2` in the root window's stacking
+# order, the topmost first (xwininfo lists a window's children that way):
+# prints the one listed first.
+topmost_of() {
+  xwininfo -root -tree | grep -m1 -oE "\"($1|$2)\"" | tr -d '"'
+}
+
+if [[ -n $manager ]]; then
+  command -v openbox >/dev/null || fail "openbox is not installed (scripts/install-deps.sh x11)"
+  openbox --sm-disable >/dev/null 2>&1 &
+  manager_pid=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+fi
+
+# Two copies: the icon, and the second beside the first.
+start_copy first
+first=$(find_windows "$title") || fail "the main window did not appear"
+xprop -id "$first" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the main window has no icon"
+start_copy second
+both=$(find_windows "$title" 2) || fail "the second copy's window did not appear"
+positions=$(for id in $both; do xwininfo -id "$id" | grep -E "Absolute upper-left [XY]" |
+  awk '{print $NF}' | paste -sd,; done | sort -u | wc -l)
+[[ $positions -eq 2 ]] || fail "the two copies opened at the same place"
+second=$(grep -vx "$first" <<<"$(tr ' ' '\n' <<<"$both")" | head -n1)
+keys_to "$second" alt+f x
+wait "${pids[1]}" || fail "the second copy did not end with status 0"
+
+# The About box, owned by the main window and above it.
+keys_to "$first" alt+o a
+dialog=$(find_windows "$about") || fail "the About box did not open"
+owner=$(xprop -id "$dialog" WM_TRANSIENT_FOR | grep -oE "0x[0-9a-f]+" || true)
+[[ $((owner)) -eq $first ]] || fail "the About box is transient for '$owner', not the main window"
+xprop -id "$dialog" _NET_WM_WINDOW_TYPE | grep -q "_NET_WM_WINDOW_TYPE_DIALOG" ||
+  fail "the About box is not of the dialog type"
+[[ $(topmost_of "$about" "$title") == "$about" ]] || fail "the About box is below the main window"
+if [[ -n $manager ]]; then
+  # Raised or activated, the main window stays below its open dialog.
+  xdotool windowraise "$first"
+  xdotool windowactivate "$first" 2>/dev/null || true
+  sleep 0.5
+  [[ $(topmost_of "$about" "$title") == "$about" ]] ||
+    fail "the main window was raised over the open About box"
+fi
+keys_to "$dialog" Return
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name "^$about\$" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+if [[ -n $manager ]]; then
+  # Minimising the dialog minimises the main window with it.
+  keys_to "$first" alt+o a
+  dialog=$(find_windows "$about") || fail "the About box did not open again"
+  xdotool windowminimize "$dialog"
+  sleep 0.5
+  xprop -id "$first" WM_STATE | grep -q "Iconic" || fail "the About box was minimised alone"
+fi
+kill "${pids[0]}"
+wait "${pids[0]}" 2>/dev/null || true
+pids=()
+
+[[ -z $manager ]] || { echo "smoke-desktop ($label): ok"; exit 0; }
+
+# Bare X (a window manager keeps a window to the screen): the desktop's font
+# resolution of 192 dots per inch doubles every pixel.
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
+start_copy scaled
+scaled=$(find_windows "$title") || fail "the main window did not appear at 192 dpi"
+width=$(xwininfo -id "$scaled" | awk '/^ *Width:/ {print $2}')
+[[ $width -eq 1600 ]] || fail "at 192 dpi the window is $width pixels wide, not 1600"
+echo "smoke-desktop ($label): ok"

@@ -91,26 +91,21 @@ const Group Groups[] = {
      [] { return SimState.Params.ShapeCode; }},
 };
 
-// The windows open at the last check, oldest first.
-std::vector<std::pair<std::string, HWND>> LastWindows;
-
-std::vector<std::pair<std::string, HWND>> OpenWindows() {
-    std::vector<std::pair<std::string, HWND>> windows;
-    for (const std::string& caption : headless::OpenWindowCaptions())
-        windows.emplace_back(caption, headless::FindWindowByCaption(caption));
-    return windows;
-}
+// The windows open at the last check, oldest first. Handles, not captions:
+// two notices with the same caption can be open at once (a run that ends
+// under the notice of Write Detailed Output shows its own over it).
+std::vector<HWND> LastWindows;
 
 void CheckWindows() {
-    const auto now = OpenWindows();
+    const std::vector<HWND> now = headless::OpenWindows();
     if (now.empty()) return; // the program has ended
-    REQUIRE(now.front().first == MainWindowTitle && now.front().second == MainWindow);
+    REQUIRE(now.front() == MainWindow && headless::OpenWindowCaptions().front() == MainWindowTitle);
     // What stayed open is a prefix of what was open; the rest is new.
     size_t kept = 0;
     while (kept < now.size() && kept < LastWindows.size() && now[kept] == LastWindows[kept]) ++kept;
     for (size_t i = kept; i < now.size(); ++i)
-        for (const auto& old : LastWindows) REQUIRE(now[i].second != old.second);
-    if (now.size() > 1) REQUIRE(headless::ActiveWindow() == now.back().second);
+        for (HWND old : LastWindows) REQUIRE(now[i] != old);
+    if (now.size() > 1) REQUIRE(headless::ActiveWindow() == now.back());
     LastWindows = now;
 }
 

@@ -259,7 +259,9 @@ void ResetLayer();
 
 // The visible top-level window with this caption ("" = the active window), or 0.
 HWND FindWindowByCaption(const std::string& caption);
-// Captions of the visible top-level windows, oldest first.
+// The visible top-level windows, oldest first.
+std::vector<HWND> OpenWindows();
+// Their captions, in the same order.
 std::vector<std::string> OpenWindowCaptions();
 HWND ActiveWindow();
 // True while a menu of the menu bar is open (the layer's menu loop runs).

@@ -41,11 +41,19 @@ HWND FindWindowByCaption(const std::string& caption) {
     return 0;
 }
 
+std::vector<HWND> OpenWindows() {
+    std::vector<HWND> out;
+    WindowView view;
+    for (WindowHandle h : TopLevelWindows())
+        if (ViewWindow(h, &view) && IsOpenTopLevel(view)) out.push_back(h);
+    return out;
+}
+
 std::vector<std::string> OpenWindowCaptions() {
     std::vector<std::string> out;
     WindowView view;
-    for (WindowHandle h : TopLevelWindows())
-        if (ViewWindow(h, &view) && IsOpenTopLevel(view)) out.push_back(view.caption);
+    for (HWND h : OpenWindows())
+        if (ViewWindow(h, &view)) out.push_back(view.caption);
     return out;
 }
 

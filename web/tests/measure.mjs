@@ -108,14 +108,18 @@ try {
   await measure(page, 'N 100, RefreshDelay 10000');
 
   if (values.screenshot) {
-    await chooseItem(page, await openMenu(page, 2), 0);
-    await enterValue(page, 'Number of Values to be Averaged', '25');
-    await menuKeys(page, 'O', 'S');
-    await enterValue(page, 'Samples Between Refreshes', '1000');
-    await waitForChart(page);
-    await page.waitForTimeout(1500);
-    await page.screenshot({ path: values.screenshot });
+    // The README's picture, at a device pixel ratio of 2.
+    const sharp = await session.newContext({ deviceScaleFactor: 2, viewport: { width: 1000, height: 790 } });
+    const shown = await openProgram(sharp, session.url);
+    await menuKeys(shown, 'S', 'N');
+    await enterValue(shown, 'Number of Values to be Averaged', '25');
+    await menuKeys(shown, 'O', 'S');
+    await enterValue(shown, 'Samples Between Refreshes', '1000');
+    await waitForChart(shown);
+    await shown.waitForTimeout(1500);
+    await shown.screenshot({ path: values.screenshot });
     console.log(`screenshot: ${values.screenshot}`);
+    await sharp.close();
   }
   await context.close();
 } finally {

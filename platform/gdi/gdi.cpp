@@ -65,7 +65,7 @@ DeviceContext* DcOf(HDC h) {
     if (i >= dcs.size() || !dcs[i].used) return nullptr;
     // A context in use draws into a live window's surface: DestroyWindow
     // frees a window's contexts before its surface goes.
-    assert(dcs[i].target.surface && dcs[i].target.dirty);
+    assert(dcs[i].target.canvas && dcs[i].target.dirty);
     return &dcs[i];
 }
 
@@ -157,7 +157,7 @@ void SetDrawingListLimit(size_t limit) {
 }
 
 HDC CreateDc(const DrawingTarget& target) {
-    assert(target.surface && target.dirty);
+    assert(target.canvas && target.dirty);
     GdiTables& gdi = TheGdiTables();
     DeviceContext d;
     d.used = true;

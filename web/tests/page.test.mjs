@@ -256,6 +256,12 @@ test('after a file is downloaded the keyboard is the program\'s again: Enter clo
   await page.keyboard.press('Escape');
   await waitForDialogClosed(page, 'Set Initial Seed...');
   assert.equal(downloads, 1);
+
+  // Tab from a link goes on through the page, never to the field that
+  // brings up a touch screen's keyboard.
+  await page.focus('#download-par');
+  await page.keyboard.press('Tab');
+  assert.notEqual(await focused(), 'INPUT.vx-keyboard');
   await context.close();
 });
 

@@ -115,9 +115,15 @@ test('the page\'s end-of-run reports are the desktop runner\'s for shapes 1 to 3
     await page.reload();
     await waitForDialog(page, 'Results Saved...');
     const reports = splitReports(await download(page, 'vorlex.sav'));
-    const web = Buffer.from(reports[before], 'latin1');
+    // The page that goes may end a run of its own first (a million averages
+    // take a fraction of a second): the reloaded page's first run is the
+    // one with the runner's seed.
+    const seedOf = (report) => report.split('\r\n').find((line) => line.startsWith('Random Number Seed'));
+    const report = reports.slice(before).find((r) => seedOf(r) === seedOf(desktop.toString('latin1')));
+    assert.ok(report, `shape ${shape}: no report of the run the page started on`);
+    const web = Buffer.from(report, 'latin1');
     if (shape < 4) {
-      assert.equal(timeless(reports[before]), timeless(desktop.toString('latin1')), `shape ${shape}`);
+      assert.equal(timeless(report), timeless(desktop.toString('latin1')), `shape ${shape}`);
     } else {
       const d = differingLines(web, desktop);
       t.diagnostic(`normal shape in the page: ${d.differ} of ${d.lines} report lines differ`);

@@ -3,6 +3,8 @@
 // program's windows as a user does (its pixels, its window frames) and to
 // work its menus with the mouse, a finger or the keyboard.
 import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -31,23 +33,22 @@ function chromiumPath() {
   throw new Error('no chromium on PATH');
 }
 
+const BROWSER_ARGS = [
+  '--headless',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  // Containers often give /dev/shm too little room for the browser.
+  '--disable-dev-shm-usage',
+  `--host-resolver-rules=MAP ${NAMED_HOST} 127.0.0.1`,
+];
+
 // The page's server and a headless browser, for one test file.
 export async function startBrowser() {
   const site = await serve(siteDir);
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: [
-      '--headless',
-      '--disable-gpu',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      // Containers often give /dev/shm too little room for the browser.
-      '--disable-dev-shm-usage',
-      `--host-resolver-rules=MAP ${NAMED_HOST} 127.0.0.1`,
-    ],
-  });
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: BROWSER_ARGS });
   const namedUrl = site.url.replace('127.0.0.1', NAMED_HOST);
   return {
     url: site.url,
@@ -68,6 +69,26 @@ export async function startBrowser() {
     async close() {
       await browser.close();
       await site.close();
+    },
+  };
+}
+
+// A browser of its own whose profile blocks every site's data, as a user
+// can set it: { context, close }.
+export async function launchBlockingSiteData() {
+  const profile = mkdtempSync(join(tmpdir(), 'vorlex-profile-'));
+  mkdirSync(join(profile, 'Default'));
+  writeFileSync(join(profile, 'Default', 'Preferences'),
+    JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), args: BROWSER_ARGS, acceptDownloads: true,
+    viewport: { width: 1000, height: 720 },
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
     },
   };
 }

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  download, menuKeys, openProgram, splitReports, startBrowser, waitForChart, waitForDialog,
+  download, launchBlockingSiteData, menuKeys, openProgram, splitReports, startBrowser, waitForChart, waitForDialog,
   waitForDialogClosed, waitForMessage, windowCaptions,
 } from './harness.mjs';
 
@@ -211,9 +211,31 @@ test('when the browser has no room left, a report is "Results Not Saved..." and 
   await context.close();
 });
 
-test('when the browser blocks the site\'s data, the page says so and the program\'s reports are "Results Not Saved..."', async () => {
+// What a page whose storage does not open must show and do.
+async function checkUnsaved(page) {
+  assert.match(await waitForMessage(page, /does not let the page store files/), /cannot be saved/);
+  assert.equal(await page.isVisible('#message'), true);
+  await writeReport(page, 'Results Not Saved...');
+  await menuKeys(page, 'F', 'S');
+  await menuKeys(page, 'O', 'I');
+  await waitForDialog(page, 'Set Initial Seed...');
+  assert.ok(!(await windowCaptions(page)).includes('Parameters Saved...'));
+  await page.keyboard.press('Escape');
+  assert.equal(await download(page, 'vorlex.sav'), null);
+}
+
+test('in a browser set to block sites\' data, the page says so and the program\'s reports are "Results Not Saved..."', async () => {
+  const blocking = await launchBlockingSiteData();
+  try {
+    await checkUnsaved(await openProgram(blocking.context, session.url));
+  } finally {
+    await blocking.close();
+  }
+});
+
+test('when the browser\'s storage fails to open, the page says so and the program\'s reports are "Results Not Saved..."', async () => {
   const context = await session.newContext();
-  // As a browser that blocks site data: no storage opens.
+  // As a browser whose storage is refused: no storage opens.
   await context.addInitScript(() => {
     const denied = () => new DOMException('Access is denied for this document.', 'SecurityError');
     Object.defineProperty(window, 'sessionStorage', { get() { throw denied(); } });
@@ -225,15 +247,6 @@ test('when the browser blocks the site\'s data, the page says so and the program
       return request;
     };
   });
-  const page = await openProgram(context, session.url);
-  assert.match(await waitForMessage(page, /does not let the page store files/), /cannot be saved/);
-  assert.equal(await page.isVisible('#message'), true);
-  await writeReport(page, 'Results Not Saved...');
-  await menuKeys(page, 'F', 'S');
-  await menuKeys(page, 'O', 'I');
-  await waitForDialog(page, 'Set Initial Seed...');
-  assert.ok(!(await windowCaptions(page)).includes('Parameters Saved...'));
-  await page.keyboard.press('Escape');
-  assert.equal(await download(page, 'vorlex.sav'), null);
+  await checkUnsaved(await openProgram(context, session.url));
   await context.close();
 });

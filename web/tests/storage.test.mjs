@@ -166,15 +166,29 @@ test('a tab never writes its copy over files another tab changed: the write fail
   await context.close();
 });
 
-// Makes the page's storage refuse every write while `window.storageFull`
-// is set, as a browser that has run out of room for the site does.
+// Makes the page's storage refuse every write of a file while
+// `window.storageFull` is set, as a browser that has run out of room for
+// the site does: 'at once' from the write itself, 'later' by ending the
+// transaction with the error (as Chromium does).
 async function fillableStorage(context) {
   await context.addInitScript(() => {
     const put = IDBObjectStore.prototype.put;
     IDBObjectStore.prototype.put = function (...args) {
-      if (window.storageFull && String(args[1]).startsWith('/'))
+      const full = window.storageFull && String(args[1]).startsWith('/');
+      if (full && window.storageFull === 'at once')
         throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-      return put.apply(this, args);
+      const request = put.apply(this, args);
+      if (full) {
+        const tx = this.transaction;
+        request.addEventListener('success', () => {
+          if (tx.error) return;
+          Object.defineProperty(tx, 'error', {
+            get: () => new DOMException('The quota has been exceeded.', 'QuotaExceededError'),
+          });
+          tx.abort();
+        });
+      }
+      return request;
     };
   });
 }
@@ -183,10 +197,12 @@ test('when the browser has no room left, a report is "Results Not Saved..." and 
   const context = await session.newContext();
   await fillableStorage(context);
   const page = await openProgram(context, session.url);
-  await page.evaluate(() => { window.storageFull = true; });
-
+  await page.evaluate(() => { window.storageFull = 'later'; });
   await writeReport(page, 'Results Not Saved...');
   await waitForMessage(page, /no room left/);
+
+  await page.evaluate(() => { window.storageFull = 'at once'; });
+  await writeReport(page, 'Results Not Saved...');
   await menuKeys(page, 'F', 'S');
   // The program takes the keys in order: the dialog opens only after the
   // save has ended, and no notice came before it.
@@ -198,7 +214,7 @@ test('when the browser has no room left, a report is "Results Not Saved..." and 
   assert.deepEqual((await stored(page)).files, {});
   assert.equal(await download(page, 'vorlex.sav'), null);
 
-  await page.evaluate(() => { window.storageFull = false; });
+  await page.evaluate(() => { window.storageFull = null; });
   await writeReport(page, 'Results Saved...');
   await menuKeys(page, 'F', 'S');
   await waitForDialog(page, 'Parameters Saved...');

@@ -2,10 +2,11 @@
 # The program's windows as the window system sees them, on the X display in
 # DISPLAY, bare or under the window manager openbox (--window-manager, which
 # this script starts and stops): the main window's icon, a second copy
-# opening beside the first, the About box owned by the main window (transient
-# for it, of the dialog type, stacked above it); bare, the scale taken from
-# the desktop's font resolution; under the window manager, the main window
-# not raised over the open dialog and the dialog not minimised alone.
+# opening beside the first, an open menu closed by a click outside, the
+# About box owned by the main window (transient for it, of the dialog type,
+# stacked above it); bare, the scale taken from the desktop's font
+# resolution; under the window manager, the main window not raised over the
+# open dialog and the dialog not minimised alone.
 # Called by smoke-window.sh, on a virtual X server of its own: this script
 # starts a window manager there and sets the root window's X resources.
 #
@@ -102,6 +103,17 @@ positions=$(for id in $both; do xwininfo -id "$id" | grep -E "Absolute upper-lef
 second=$(grep -vx "$first" <<<"$(tr ' ' '\n' <<<"$both")" | head -n1)
 keys_to "$second" alt+f x
 wait "${pids[1]}" || fail "the second copy did not end with status 0"
+
+# A click outside the window closes the File menu opened by mouse: the x
+# typed after it, Exit's mnemonic in the open menu, must then end nothing.
+eval "$(xdotool getwindowgeometry --shell "$first")"
+xdotool mousemove $((X + 20)) $((Y + 8)) click 1
+sleep 0.3
+xdotool mousemove 1010 750 click 1
+sleep 0.3
+keys_to "$first" x
+sleep 0.3
+kill -0 "${pids[0]}" 2>/dev/null || fail "the File menu stayed open after a click outside the window"
 
 # The About box, owned by the main window and above it.
 keys_to "$first" alt+o a

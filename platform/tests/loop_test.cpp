@@ -1,6 +1,6 @@
 // The message loop: PeekMessage never waits, WM_PAINT only when nothing else
 // is waiting, UpdateWindow, WM_QUIT, window destruction, resize and expose,
-// keys for a window gone, default positions.
+// keys for a window gone, default positions, activation by a click.
 #include "demo_program.h"
 #include "headless_backend.h"
 #include "test_util.h"
@@ -321,4 +321,25 @@ TEST(MessageLoop, DefaultPositionsCascadePastTheWindowsShown) {
             EXPECT_EQ(r.top, corner) << c.name;
         }
     }
+}
+
+// A window that lost the keyboard to another program is no longer the
+// active one; a click on it takes the keyboard back, from the window system
+// too (with no window manager, nothing else would).
+TEST(MessageLoop, AClickOnAWindowThatLostTheKeyboardTakesItBack) {
+    Session session;
+    HWND w = MakeTestWindow();
+    Drain();
+    platform::WindowView view;
+    ASSERT_TRUE(platform::ViewWindow(w, &view));
+    Inject(Deactivate("Test"));
+    Drain();
+    EXPECT_EQ(GetActiveWindow(), 0);
+    EXPECT_EQ(platform::TheHeadlessBackend().Active(), 0u);
+    Inject(Click("Test", 10, 10));
+    Drain();
+    EXPECT_EQ(GetActiveWindow(), w);
+    EXPECT_EQ(GetFocus(), w);
+    EXPECT_EQ(platform::TheHeadlessBackend().Active(), view.native);
+    EXPECT_EQ(Rec.count(WM_LBUTTONDOWN), 1);
 }

@@ -198,6 +198,17 @@ WindowRecord* KeyboardWindowFor(const Event& e) {
     return active && IsTopLevel(active) && !active->destroying ? active : nullptr;
 }
 
+// The window becomes the active one, its last focused control (or itself)
+// the one with the keyboard.
+void TakeKeyboard(WindowRecord* top) {
+    UserTables& user = TheUserTables();
+    user.active = top->handle;
+    HWND f = top->lastFocus && WindowOf(top->lastFocus) && TopLevelOf(top->lastFocus) == top
+                 ? top->lastFocus
+                 : top->handle;
+    if (user.focus != f) SetFocus(f);
+}
+
 void HandleEvent(const Event& e) {
     UserTables& user = TheUserTables();
     WindowRecord* top = KeyboardWindowFor(e);
@@ -205,6 +216,14 @@ void HandleEvent(const Event& e) {
     switch (e.kind) {
     case EventKind::MouseMove:
     case EventKind::MouseDown:
+        // A click activates the window it lands on, as on the platform; with
+        // no window manager to do it, nothing else would give it the keyboard.
+        if (InputAllowed(top) && user.active != top->handle) {
+            TakeKeyboard(top);
+            if (CurrentBackend()) CurrentBackend()->Activate(top->native);
+        }
+        MouseEvent(top, e);
+        break;
     case EventKind::MouseUp:
         MouseEvent(top, e);
         break;
@@ -231,11 +250,7 @@ void HandleEvent(const Event& e) {
         break;
     case EventKind::FocusGained:
         if (InputAllowed(top)) {
-            user.active = top->handle;
-            HWND f = top->lastFocus && WindowOf(top->lastFocus) && TopLevelOf(top->lastFocus) == top
-                         ? top->lastFocus
-                         : top->handle;
-            if (user.focus != f) SetFocus(f);
+            TakeKeyboard(top);
         } else if (!user.modalWindows.empty()) {
             // A window under a modal dialog: the dialog comes to the front.
             if (WindowRecord* d = WindowOf(user.modalWindows.back()); d && CurrentBackend())
@@ -243,7 +258,9 @@ void HandleEvent(const Event& e) {
         }
         break;
     case EventKind::FocusLost:
-        // Another program has the keyboard now; a menu open here closes.
+        // Another program has the keyboard now (the next click here takes it
+        // back); a menu open here closes.
+        if (user.active == top->handle) user.active = 0;
         Post(top->handle, WM_CANCELMODE, 0, 0, 0);
         break;
     }

@@ -138,6 +138,7 @@ struct SdlBackend::Impl {
     NativeWindow nextId = 1;
     int scale = 1;
     Uint64 lastPump = 0;
+    NativeWindow captureWanted = 0; // the mouse to be captured for it (an open menu)
 
     // The next event of SDL's queue. Filling the queue asks the window
     // system (a system call that costs more than a chart), and the program's
@@ -309,9 +310,12 @@ std::vector<std::pair<int, int>> SdlBackend::ShownWindowOrigins() {
 }
 
 void SdlBackend::CaptureMouse(NativeWindow n, bool capture) {
-    // SDL captures for the window under the pointer; with the pointer
-    // elsewhere it refuses, and the loss of the focus closes the menu.
-    if (impl->Get(n)) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    // SDL captures only for a window that has the keyboard, under the
+    // pointer; a window activated a moment ago gets it when the window
+    // system says so (PollEvent). Without it, the loss of the focus still
+    // closes the menu.
+    impl->captureWanted = capture && impl->Get(n) ? n : 0;
+    SDL_CaptureMouse(capture && impl->captureWanted ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlBackend::Present(NativeWindow n, const Surface& surface) {
@@ -400,6 +404,7 @@ bool SdlBackend::PollEvent(Event* out) {
                 ev.kind = EventKind::Close;
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (ev.window == impl->captureWanted) SDL_CaptureMouse(SDL_TRUE);
                 ev.kind = EventKind::FocusGained;
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -40,6 +40,10 @@ var VorlexFiles = (function () {
   var generation = 0; // the generation of the files this tab has read
   var known = new Map(); // path -> { mtime, size } as the storage holds it
   var stale = false;
+  // The storage's error when it refused even to take the lease (no room
+  // left): the tab runs the program on the files it read, and every write
+  // fails with it.
+  var refusal = null;
   var channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('vorlex-lease') : null;
   var listeners = { lost: [], reloaded: [] };
 
@@ -96,10 +100,6 @@ var VorlexFiles = (function () {
       e.preventDefault();
       callback(false, request.error);
     };
-  }
-
-  function available() {
-    return db !== null;
   }
 
   function isFileKey(key) {
@@ -186,6 +186,7 @@ var VorlexFiles = (function () {
   // (QuotaExceededError when full).
   function save(FS, done) {
     if (!db) return done('unavailable');
+    if (refusal) return done(refusal);
     if (stale) return done('stale');
     if (!holding) return done('lost');
     var local = localFiles(FS);
@@ -278,6 +279,7 @@ var VorlexFiles = (function () {
   var renewTimer = 0;
   var waitTimer = 0;
   var seen = null; // the holder's lease as a waiting tab last saw it change
+  var attemptTurn = null; // a waiting tab's next try, at once when the holder leaves
 
   function loseLease() {
     if (!holding) return;
@@ -328,7 +330,7 @@ var VorlexFiles = (function () {
 
   // One attempt to take the lease; `done(entries, stored)` when taken (the
   // files read in the same transaction), `done(null)` when another tab
-  // holds it.
+  // holds it, `done(null, 0, error)` when the storage refused the lease.
   function tryTake(done) {
     var tx = db.transaction(STORE, 'readwrite');
     var store = tx.objectStore(STORE);
@@ -342,18 +344,30 @@ var VorlexFiles = (function () {
     };
     tx.oncomplete = function () { if (!taken) done(null); };
     tx.onerror = function (e) { e.preventDefault(); };
-    tx.onabort = function () { done(null); };
+    tx.onabort = function () { done(null, 0, taken ? (tx.error && tx.error.name) || 'failed' : null); };
   }
 
   // Calls `onTurn(entries)` once this tab holds the lease, with the files
-  // read as it was taken; `onWait()` first when another tab holds it.
+  // read as it was taken; `onWait()` first when another tab holds it. When
+  // the storage refuses the lease, `onTurn(entries, error)` with the files
+  // read, none of which can then be written.
   function waitForTurn(onTurn, onWait) {
     var waiting = false;
     var done = false;
     function attempt() {
       if (done) return;
-      tryTake(function (entries, stored) {
+      tryTake(function (entries, stored, refused) {
         if (done) return;
+        if (refused) {
+          done = true;
+          clearInterval(waitTimer);
+          refusal = refused;
+          readStored(db.transaction(STORE, 'readonly'), function (files, generationRead) {
+            adopt(files, generationRead);
+            onTurn(files, refused);
+          });
+          return;
+        }
         if (!entries) {
           if (!waiting) {
             waiting = true;
@@ -370,7 +384,7 @@ var VorlexFiles = (function () {
       });
     }
     waitTimer = setInterval(attempt, LEASE_MS / 4);
-    waitForTurn.attempt = attempt;
+    attemptTurn = attempt;
     attempt();
   }
 
@@ -394,7 +408,7 @@ var VorlexFiles = (function () {
     channel.onmessage = function (e) {
       var message = e.data || {};
       if (message.kind === 'anyone' && holding) renew();
-      else if (message.kind === 'released' && waitForTurn.attempt) waitForTurn.attempt();
+      else if (message.kind === 'released' && attemptTurn) attemptTurn();
     };
   }
 
@@ -406,13 +420,11 @@ var VorlexFiles = (function () {
   return {
     DIR: DIR,
     open: open,
-    available: available,
     waitForTurn: waitForTurn,
     install: install,
     save: save,
     readFile: readFile,
     release: release,
     on: on,
-    holding: function () { return holding; },
   };
 })();

@@ -40,9 +40,16 @@
     VorlexFiles.install(FS, entries);
   }
 
-  // Loads and runs the program on `entries`.
-  function runProgram(entries) {
-    say('');
+  // Loads and runs the program on `entries`; `refused`, the storage's error
+  // when it will store nothing.
+  function runProgram(entries, refused) {
+    if (refused === 'QuotaExceededError')
+      say('The browser has no room left for this page\'s files: the simulator runs, but its ' +
+          'reports and parameters cannot be saved. Download the files, then free some space.');
+    else if (refused)
+      say('The browser refuses to store this page\'s files (' + refused + '): the simulator ' +
+          'runs, but its reports and parameters cannot be saved.');
+    else say('');
     running = true;
     window.Module = {
       desktop: desktop,

@@ -169,12 +169,14 @@ test('a tab never writes its copy over files another tab changed: the write fail
 // Makes the page's storage refuse every write of a file while
 // `window.storageFull` is set, as a browser that has run out of room for
 // the site does: 'at once' from the write itself, 'later' by ending the
-// transaction with the error (as Chromium does).
+// transaction with the error (as Chromium does); 'always' refuses every
+// write at all, later.
 async function fillableStorage(context) {
   await context.addInitScript(() => {
     const put = IDBObjectStore.prototype.put;
     IDBObjectStore.prototype.put = function (...args) {
-      const full = window.storageFull && String(args[1]).startsWith('/');
+      const full = window.storageFull === 'always' ||
+        (window.storageFull && String(args[1]).startsWith('/'));
       if (full && window.storageFull === 'at once')
         throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
       const request = put.apply(this, args);
@@ -239,6 +241,21 @@ async function checkUnsaved(page) {
   await page.keyboard.press('Escape');
   assert.equal(await download(page, 'vorlex.sav'), null);
 }
+
+test('when the browser has no room left from the start, the program runs on the files stored and says its reports are "Results Not Saved..."', async () => {
+  const context = await session.newContext();
+  await fillableStorage(context);
+  const page = await openProgram(context, session.url);
+  await writeReport(page, 'Results Saved...');
+
+  await context.addInitScript(() => { window.storageFull = 'always'; });
+  await page.reload();
+  await waitForChart(page);
+  assert.match(await waitForMessage(page, /no room left/), /cannot be saved/);
+  await writeReport(page, 'Results Not Saved...');
+  assert.equal(splitReports(await download(page, 'vorlex.sav')).length, 1);
+  await context.close();
+});
 
 test('in a browser set to block sites\' data, the page says so and the program\'s reports are "Results Not Saved..."', async () => {
   const blocking = await launchBlockingSiteData();

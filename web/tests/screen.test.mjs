@@ -142,6 +142,37 @@ for (const ratio of [1.5, 2, 3]) {
   });
 }
 
+test('when the device pixel ratio changes, every window is drawn anew at the new density, an open dialog too, and goes on working', async () => {
+  const context = await session.newContext();
+  const page = await openProgram(context, session.url);
+  await menuKeys(page, 'S', 'N');
+  await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setDeviceMetricsOverride',
+    { width: 1000, height: 720, deviceScaleFactor: 2, mobile: false });
+
+  const dense = async (caption) => {
+    const img = await grab(page, caption);
+    const layerWidth = await page.evaluate((selector) =>
+      Number(document.querySelector(selector + ' canvas').dataset.layerWidth), frameSelector(caption));
+    return img.width === 2 * layerWidth && mixedBlocks(img, 2, 0, img.height) > 100;
+  };
+  for (const caption of [SAMPLE_SIZE_CAPTION, MAIN_CAPTION]) {
+    const end = Date.now() + 20000;
+    while (!(await dense(caption))) {
+      assert.ok(Date.now() < end, `${caption} drawn at the new density`);
+      await page.waitForTimeout(50);
+    }
+  }
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('9');
+  await page.keyboard.press('Enter');
+  await waitForDialogClosed(page, SAMPLE_SIZE_CAPTION);
+  const report = await lastReport(page);
+  assert.equal(reportValue(report, 'Observations per Average'), 9);
+  await context.close();
+});
+
 // The page told it is hidden or shown, as the browser does when another
 // tab comes to the front.
 function setHidden(page, hidden) {

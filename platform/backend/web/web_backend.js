@@ -31,6 +31,7 @@ var WebBackendLibrary = {
     // zoom times the device's pixel ratio, to the nearest whole number (the
     // browser takes the canvas the rest of the way).
     scale: 1,
+    ratio: 1, // the device pixel ratio the scale was taken at
     // The dialogs are laid out for a narrow sans serif: Liberation Sans or
     // Arial, which share its proportions; DejaVu Sans is the wider fallback.
     FONT_FAMILY: '"Liberation Sans", Arial, "DejaVu Sans", sans-serif',
@@ -310,6 +311,7 @@ var WebBackendLibrary = {
     },
 
     fitResizable: function () {
+      WebUi.ratio = window.devicePixelRatio || 1;
       var zoom = WebUi.fittedZoom();
       if (zoom !== WebUi.zoom) {
         WebUi.zoom = zoom;
@@ -480,6 +482,8 @@ var WebBackendLibrary = {
 
     drawFrames: function () {
       WebUi.frameRequested = false;
+      // Not every browser tells of a new pixel ratio (emulated ones do not).
+      if ((window.devicePixelRatio || 1) !== WebUi.ratio) WebUi.fitResizable();
       WebUi.windows.forEach(function (win) {
         var f = win.pending;
         if (!f) return;

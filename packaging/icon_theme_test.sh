@@ -19,10 +19,9 @@ check "committed pictures are the drawing" python3 "$draw" --check "$top/packagi
 
 cp -r "$top/packaging/icons" "$dir/changed"
 python3 - "$dir/changed/16x16/apps/org.vorlex.Vorlex.png" "$draw" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("make_icon", sys.argv[2])
-icon = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(icon)
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[2]))
+import make_icon as icon
 with open(sys.argv[1], "rb") as f:
     rows = icon.png_rows(f.read())
 r, g, b, a = rows[8][8]

@@ -47,9 +47,7 @@ Lanes LoadLanes(const int16_t* p) {
 }
 
 Lanes Splat(int v) {
-    Lanes lanes;
-    for (size_t i = 0; i < BoundsBlock; ++i) lanes[i] = static_cast<int16_t>(v);
-    return lanes;
+    return Lanes{} + static_cast<int16_t>(v);
 }
 
 // Marks every live operation whose bounds lie within `cover` as dropped, a

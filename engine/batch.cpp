@@ -25,6 +25,10 @@ CycleKernel KernelFor(BatchKernel kernel) {
     switch (kernel) {
     case BatchKernel::Portable:
         return RunBatchCyclesPortable;
+#if defined(VORLEX_WASM_SIMD_KERNEL)
+    case BatchKernel::WasmSimd:
+        return RunBatchCyclesWasmSimd;
+#endif
 #if defined(VORLEX_AVX2_KERNEL)
     case BatchKernel::Avx2:
         return ProcessorHasAvx2AndFma() ? RunBatchCyclesAvx2 : nullptr;
@@ -58,10 +62,11 @@ BatchKernel KernelNamed(const char* name) {
         BatchKernel Kernel;
     } kernels[] = {{"portable", BatchKernel::Portable},
                    {"avx2", BatchKernel::Avx2},
-                   {"avx512", BatchKernel::Avx512}};
+                   {"avx512", BatchKernel::Avx512},
+                   {"wasm-simd", BatchKernel::WasmSimd}};
     for (const auto& k : kernels)
         if (named == k.Name && KernelFor(k.Kernel)) return k.Kernel;
-    for (BatchKernel widest : {BatchKernel::Avx512, BatchKernel::Avx2})
+    for (BatchKernel widest : {BatchKernel::Avx512, BatchKernel::Avx2, BatchKernel::WasmSimd})
         if (KernelFor(widest)) return widest;
     return BatchKernel::Portable;
 }

@@ -43,16 +43,18 @@ int FindCell(double v);
 void RunBatch();
 
 // The variants of the batch's cycles. RunBatch takes the widest the processor
-// has; tests and benchmarks may choose one.
-enum class BatchKernel { Portable, Avx2, Avx512 };
+// (or, in a web build made with SIMD, WebAssembly's vectors) has; tests and
+// benchmarks may choose one.
+enum class BatchKernel { Portable, Avx2, Avx512, WasmSimd };
 
 // Makes RunBatch use `kernel`; false, with nothing changed, when the program
 // or the processor lacks it.
 bool UseBatchKernel(BatchKernel kernel);
 
-// The variant named "portable", "avx2" or "avx512" when the program and the
-// processor have it, and otherwise (an unknown name, or none) the widest
-// they have: what RunBatch takes first, by the name in VORLEX_BATCH_KERNEL.
+// The variant named "portable", "avx2", "avx512" or "wasm-simd" when the
+// program and the processor have it, and otherwise (an unknown name, or none)
+// the widest they have: what RunBatch takes first, by the name in
+// VORLEX_BATCH_KERNEL.
 BatchKernel KernelNamed(const char* name);
 
 // How the vector variants take the normal shape's log, sin and cos: by the

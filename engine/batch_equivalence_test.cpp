@@ -390,7 +390,7 @@ class BatchEquivalence : public ::testing::TestWithParam<Variant> {
     }
     void TearDown() override {
         UseBatchKernel(BatchKernel::Avx512) || UseBatchKernel(BatchKernel::Avx2) ||
-            UseBatchKernel(BatchKernel::Portable);
+            UseBatchKernel(BatchKernel::WasmSimd) || UseBatchKernel(BatchKernel::Portable);
         UseNormalMath(NormalMathPath::Vector);
     }
 };
@@ -541,5 +541,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant{BatchKernel::Avx2, NormalMathPath::Library, "Avx2LibraryMath"},
                       Variant{BatchKernel::Avx2, NormalMathPath::Vector, "Avx2"},
                       Variant{BatchKernel::Avx512, NormalMathPath::Library, "Avx512LibraryMath"},
-                      Variant{BatchKernel::Avx512, NormalMathPath::Vector, "Avx512"}),
+                      Variant{BatchKernel::Avx512, NormalMathPath::Vector, "Avx512"},
+                      Variant{BatchKernel::WasmSimd, NormalMathPath::Library, "WasmSimd"}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.Name); });

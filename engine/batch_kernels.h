@@ -5,6 +5,11 @@
 // Plain code for any processor.
 void RunBatchCyclesPortable();
 
+#if defined(VORLEX_WASM_SIMD_KERNEL)
+// WebAssembly's 128-bit vectors; only in the web build made with SIMD.
+void RunBatchCyclesWasmSimd();
+#endif
+
 #if defined(VORLEX_AVX2_KERNEL)
 // Whether the vector variants take the normal shape's math from the vector
 // path of normal_math.h rather than the library's calls; set by RunBatch's

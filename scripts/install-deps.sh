@@ -10,7 +10,7 @@ declare -A groups=(
   [test]="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-numpy util-linux clang-format librsvg2-bin"
   [x11]="xvfb xdotool imagemagick x11-utils openbox"
   [fuzz]="clang libclang-rt-14-dev"
-  [web]="emscripten nodejs npm chromium"
+  [web]="emscripten nodejs npm chromium googletest"
   [package]="dpkg-dev file binutils desktop-file-utils appstream man-db groff-base"
 )
 

@@ -40,6 +40,21 @@
     VorlexFiles.install(FS, entries);
   }
 
+  // The program's build for this browser: the one made for WebAssembly's
+  // 128-bit vectors where the browser has them (its batch is several times
+  // faster, with the same results), the plain one elsewhere. The test is a
+  // module of one function that makes a vector (i32x4.splat), which only a
+  // browser with the vectors accepts. `?wasm=scalar` or `?wasm=simd` in the
+  // page's address asks for one.
+  function programScript() {
+    var asked = new URLSearchParams(location.search).get('wasm');
+    if (asked === 'scalar') return 'vorlex.js';
+    if (asked === 'simd') return 'vorlex-simd.js';
+    var vectorModule = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1,
+                                       0, 10, 8, 1, 6, 0, 65, 0, 253, 17, 11]);
+    return WebAssembly.validate(vectorModule) ? 'vorlex-simd.js' : 'vorlex.js';
+  }
+
   // Loads and runs the program on `entries`; `refused`, the storage's error
   // when it will store nothing.
   function runProgram(entries, refused) {
@@ -68,7 +83,7 @@
       },
     };
     var script = document.createElement('script');
-    script.src = 'vorlex.js';
+    script.src = programScript();
     script.onerror = function () {
       running = false;
       VorlexFiles.release();

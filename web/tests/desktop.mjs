@@ -1,6 +1,7 @@
 // The programs the page is compared with: the desktop build's headless
 // runner (build/vorlex-run, or VORLEX_RUN) and the same runner compiled to
-// WebAssembly for Node.js, each run in a fresh folder of its own on a given
+// WebAssembly for Node.js (in its plain build and in the one made for
+// WebAssembly's vectors), each run in a fresh folder of its own on a given
 // parameter file.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -10,6 +11,7 @@ import { buildDir, repoRoot } from './harness.mjs';
 
 export const desktopRun = process.env.VORLEX_RUN || join(repoRoot, 'build', 'vorlex-run');
 export const wasmRun = join(buildDir, 'vorlex-run.js');
+export const wasmSimdRun = join(buildDir, 'vorlex-run-simd.js');
 
 // A parameter file as a user may write it: one number per line, in the
 // order shape, N, refresh delay, maximum replications, seed.
@@ -36,8 +38,8 @@ export function runDesktop(par, args = []) {
   return runIn([desktopRun], par, args).sav;
 }
 
-export function runWasm(par, args = []) {
-  return runIn([process.execPath, wasmRun], par, args).sav;
+export function runWasm(par, args = [], runner = wasmRun) {
+  return runIn([process.execPath, runner], par, args).sav;
 }
 
 // What the runners print, for options that print the run's numbers.

@@ -1,5 +1,5 @@
 // Measures the page in headless Chromium and records the README's picture:
-//   node web/tests/measure.mjs [--seconds S] [--screenshot docs/screenshot-web.png]
+//   node web/tests/measure.mjs [--seconds S] [--wasm scalar|simd] [--screenshot docs/screenshot-web.png]
 // First load: the bytes the browser received for the page and everything it
 // loads (a fresh profile, nothing cached), and the time from the start of
 // the navigation until the chart is on the canvas. Processor time: the
@@ -9,7 +9,8 @@
 // report: a run is restarted, left alone for S seconds and reported with
 // Write Detailed Output. Each idle step runs one batch of RefreshDelay
 // averages of N observations. Animation frames per second show that the
-// page keeps drawing while the simulation runs.
+// page keeps drawing while the simulation runs. --wasm measures the page's
+// plain or its vector build instead of the one it picks for the browser.
 import { parseArgs } from 'node:util';
 import {
   chooseItem, download, enterValue, menuKeys, openMenu, openProgram, splitReports, startBrowser,
@@ -17,7 +18,11 @@ import {
 } from './harness.mjs';
 
 const { values } = parseArgs({
-  options: { seconds: { type: 'string', default: '10' }, screenshot: { type: 'string' } },
+  options: {
+    seconds: { type: 'string', default: '10' },
+    wasm: { type: 'string' },
+    screenshot: { type: 'string' },
+  },
 });
 const seconds = Number(values.seconds);
 
@@ -63,7 +68,7 @@ async function firstLoad(context) {
   await cdp.send('Network.enable');
   let bytes = 0, files = 0;
   cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; files++; });
-  await page.goto(session.url);
+  await page.goto(session.url + (values.wasm ? `?wasm=${values.wasm}` : ''));
   await waitForChart(page);
   const ms = await page.evaluate(() => performance.now());
   console.log(`first load: ${bytes.toLocaleString('en')} bytes in ${files} files, ` +

@@ -161,6 +161,10 @@ function layout(report) {
 test('a repaint under an entry dialog that ends a run opens the report notice on top, and both still work', async () => {
   const context = await session.newContext();
   const page = await openProgram(context, session.url);
+  // Batches of a million observations: long enough that the run below does
+  // not end before its dialog is open, even in the page's vector build.
+  await menuKeys(page, 'S', 'N');
+  await enterValue(page, SAMPLE_SIZE_CAPTION, '100');
   await menuKeys(page, 'O', 'S');
   await enterValue(page, 'Samples Between Refreshes', '10000');
   // A new run (the shape chosen again), a hundred batches long.

@@ -101,10 +101,10 @@ test('the page\'s end-of-run reports are the desktop runner\'s for shapes 1 to 3
   await enterValue(page, 'Number of Values to be Averaged', '5');
   await page.keyboard.press('Alt+S');
   await page.keyboard.press('U');
-  // A run of a million averages, restarted just before: none ends before
-  // the parameters are saved.
+  // A run of twenty million averages, restarted just before: none ends
+  // before the parameters are saved, even in the page's vector build.
   await menuKeys(page, 'O', 'M');
-  await enterValue(page, 'Set Total Replications', '1000000');
+  await enterValue(page, 'Set Total Replications', '20000000');
   await chooseShapeAndSave(page, 1);
 
   for (const shape of [1, 2, 3, 4]) {
@@ -115,8 +115,8 @@ test('the page\'s end-of-run reports are the desktop runner\'s for shapes 1 to 3
     await page.reload();
     await waitForDialog(page, 'Results Saved...');
     const reports = splitReports(await download(page, 'vorlex.sav'));
-    // The page that goes may end a run of its own first (a million averages
-    // take a fraction of a second): the reloaded page's first run is the
+    // The page that goes may end a run of its own first (twenty million
+    // averages take a second or so): the reloaded page's first run is the
     // one with the runner's seed.
     const seedOf = (report) => report.split('\r\n').find((line) => line.startsWith('Random Number Seed'));
     const report = reports.slice(before).find((r) => seedOf(r) === seedOf(desktop.toString('latin1')));

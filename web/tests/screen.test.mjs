@@ -142,6 +142,18 @@ for (const ratio of [1.5, 2, 3]) {
   });
 }
 
+test('on a large screen of high density the window holds no more pixels than a 4K screen has', async () => {
+  const context = await session.newContext({ viewport: { width: 2560, height: 1440 }, deviceScaleFactor: 3 });
+  const page = await openProgram(context, session.url);
+  const canvas = await page.evaluate((selector) => {
+    const c = document.querySelector(selector + ' canvas');
+    return { width: c.width, height: c.height, layerWidth: Number(c.dataset.layerWidth) };
+  }, frameSelector(MAIN_CAPTION));
+  assert.ok(canvas.width * canvas.height <= 3840 * 2160, `${canvas.width} x ${canvas.height}`);
+  assert.ok(canvas.width / canvas.layerWidth >= 2, `scale ${canvas.width / canvas.layerWidth}`);
+  await context.close();
+});
+
 test('when the device pixel ratio changes, every window is drawn anew at the new density, an open dialog too, and goes on working', async () => {
   const context = await session.newContext();
   const page = await openProgram(context, session.url);

@@ -32,6 +32,7 @@ var WebBackendLibrary = {
     // browser takes the canvas the rest of the way).
     scale: 1,
     ratio: 1, // the device pixel ratio the scale was taken at
+    MAX_PIXELS: 3840 * 2160,
     // The dialogs are laid out for a narrow sans serif: Liberation Sans or
     // Arial, which share its proportions; DejaVu Sans is the wider fallback.
     FONT_FAMILY: '"Liberation Sans", Arial, "DejaVu Sans", sans-serif',
@@ -317,7 +318,11 @@ var WebBackendLibrary = {
         WebUi.zoom = zoom;
         WebUi.windows.forEach(WebUi.styleFrame);
       }
-      var scale = Math.max(1, Math.min(4, Math.round(zoom * (window.devicePixelRatio || 1))));
+      // At most the pixels of a 4K screen for the desktop-filling window:
+      // past that the browser takes the canvas the rest of the way.
+      var size = WebUi.fittedSize();
+      var most = Math.floor(Math.sqrt(WebUi.MAX_PIXELS / (size.width * size.height)));
+      var scale = Math.max(1, Math.min(4, most, Math.round(zoom * (window.devicePixelRatio || 1))));
       if (scale !== WebUi.scale) {
         // Every window is drawn anew at the new density.
         WebUi.scale = scale;

@@ -167,10 +167,15 @@ test('a repaint under an entry dialog that ends a run opens the report notice on
   await enterValue(page, SAMPLE_SIZE_CAPTION, '100');
   await menuKeys(page, 'O', 'S');
   await enterValue(page, 'Samples Between Refreshes', '10000');
-  // A new run (the shape chosen again), a hundred batches long.
-  await menuKeys(page, 'S', 'U');
+  // Batches of a million observations: a run of a hundred of them takes
+  // the program a second or more, far longer than the keys that open the
+  // dialog below after the run starts.
+  await menuKeys(page, 'S', 'N');
+  await enterValue(page, SAMPLE_SIZE_CAPTION, '100');
   await menuKeys(page, 'O', 'M');
   await enterValue(page, 'Set Total Replications', '1000000');
+  // A new run (the shape chosen again), a hundred batches long.
+  await menuKeys(page, 'S', 'U');
 
   // With the dialog open only repaints of the main window run batches; a
   // change of the page's size repaints it.

@@ -125,7 +125,6 @@ var WebBackendLibrary = {
     // tab; shown again, it goes on where it was.
     onVisibility: function () {
       WebUi.hidden = document.visibilityState === 'hidden';
-      WebUi.desktop.classList.toggle('vx-paused', WebUi.hidden);
       if (WebUi.hidden) return;
       if (WebUi.resume) WebUi.channel.port2.postMessage(0);
       var waiter = WebUi.waiter;

@@ -100,6 +100,7 @@ var WebBackendLibrary = {
       WebUi.scale = Math.max(1, Math.min(4, Math.round(window.devicePixelRatio || 1)));
       new ResizeObserver(WebUi.fitResizable).observe(WebUi.desktop);
       WebUi.watchPixelRatio();
+      setInterval(WebUi.checkPixelRatio, 500);
       WebUi.hidden = document.visibilityState === 'hidden';
       document.addEventListener('visibilitychange', WebUi.onVisibility);
       WebUi.measureRefreshRate();
@@ -301,13 +302,18 @@ var WebBackendLibrary = {
         height: Math.max(d.height, desk.height - 2 * WebUi.BORDER - WebUi.TITLE),
       };
     },
-    // The page's zoom or the screen changed the device's pixel ratio.
+    // The page's zoom or the screen changed the device's pixel ratio. Not
+    // every browser tells (an emulated one does not): it is also looked at
+    // twice a second.
     watchPixelRatio: function () {
       var query = matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
       query.addEventListener('change', function () {
         WebUi.fitResizable();
         WebUi.watchPixelRatio();
       }, { once: true });
+    },
+    checkPixelRatio: function () {
+      if ((window.devicePixelRatio || 1) !== WebUi.ratio) WebUi.fitResizable();
     },
 
     fitResizable: function () {
@@ -486,8 +492,6 @@ var WebBackendLibrary = {
 
     drawFrames: function () {
       WebUi.frameRequested = false;
-      // Not every browser tells of a new pixel ratio (emulated ones do not).
-      if ((window.devicePixelRatio || 1) !== WebUi.ratio) WebUi.fitResizable();
       WebUi.windows.forEach(function (win) {
         var f = win.pending;
         if (!f) return;

@@ -268,6 +268,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
 // the exit status to end with at once, or -1 to go on to WinMain. The
 // desktop main() asks it first.
 int AnswerCommandLine(int argc, char** argv);
+// Whether the command line asks for the classroom pace (--pace): every
+// batch's chart shown, one per display frame. The desktop main() gives it
+// to the layer.
+bool PaceAsked(int argc, char** argv);
 
 // ---- Windows and messages --------------------------------------------------
 

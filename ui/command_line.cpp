@@ -1,7 +1,8 @@
-// The windowed program's own command-line options, --help and --version,
+// The windowed program's own command-line options: --help and --version,
 // answered before the layer opens the display so that they work anywhere
-// (over a remote shell, in a package check). Any other argument goes on to
-// WinMain, which takes none.
+// (over a remote shell, in a package check), and --pace, which the desktop
+// main() gives the layer. Any other argument goes on to WinMain, which
+// takes none.
 #include "vorlex_version.h"
 #include "winapi.h"
 
@@ -12,10 +13,14 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: vorlex [--help] [--version]\n"
+    "usage: vorlex [--pace] [--help] [--version]\n"
     "The Central Limit Theorem simulator in a window. It works in the current\n"
     "directory: reads the parameters from vorlex.par (File > Save Parameter\n"
     "Settings writes it) and appends a report of each finished run to vorlex.sav.\n"
+    "  --pace       a classroom pace: the chart of every batch is shown, one\n"
+    "               per frame of the display, so that Samples Between Refreshes\n"
+    "               is the number of averages added per frame (10 at 60 Hz: 600\n"
+    "               a second); runs, reports and menus are as without it\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
     "Environment: VORLEX_SCALE=N draws each of the program's pixels as N x N\n"
@@ -35,6 +40,12 @@ int Answer(const char* text) {
 }
 
 } // namespace
+
+bool PaceAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--pace") == 0) return true;
+    return false;
+}
 
 int AnswerCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

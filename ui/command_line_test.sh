@@ -21,7 +21,7 @@ for option in --help -h; do
     run "$option" >out 2>err; status=$?
     check "$option exits 0 without a display (status $status)" test "$status" = 0
     check "$option writes nothing to standard error" test ! -s err
-    for mention in 'usage: vorlex' --help --version vorlex.par vorlex.sav VORLEX_SCALE DISPLAY \
+    for mention in 'usage: vorlex' --pace --help --version vorlex.par vorlex.sav VORLEX_SCALE DISPLAY \
         'Exit status' vorlex-run; do
         check "$option mentions $mention" grep -q -F -- "$mention" out
     done

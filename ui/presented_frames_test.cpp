@@ -111,3 +111,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FramesCase>& info) { return info.param.Name; });
 
 } // namespace
+
+namespace {
+
+struct PaceOutcome {
+    uint64_t idleSteps = 0, presents = 0;
+    DWORD milliseconds = 0; // the clock's advance over the steps
+    int32_t averages = 0;   // added over them
+    std::string reports;    // vorlex.sav
+};
+
+class ClassroomPaceTest : public ProgramTest {
+  protected:
+    static PaceOutcome RunPaced(bool paced);
+};
+
+// Runs the program at the default pace or the classroom pace, measuring 50
+// idle steps after the first 20, at Samples Between Refreshes 10 and runs of
+// 1000 averages (a report every hundred batches: two, their notices
+// answered).
+PaceOutcome ClassroomPaceTest::RunPaced(bool paced) {
+    ResetProgramState();
+    std::filesystem::remove("vorlex.sav");
+    WriteParams(1, 2, 10, 1000, 7);
+    PaceOutcome out;
+    uint64_t steps0 = 0, presents0 = 0;
+    DWORD clock0 = 0;
+    int32_t averages0 = 0;
+    HeadlessScript script;
+    script.paced = paced;
+    script.trace = false;
+    script.steps = {
+        {AfterIdlePolls(20), Call([&] {
+             steps0 = IdlePolls();
+             presents0 = Presents();
+             clock0 = GetTickCount();
+             averages0 = SimState.Run.TotalAverages;
+         })},
+        {AfterIdlePolls(50), Call([&] {
+             out.idleSteps = IdlePolls() - steps0;
+             out.presents = Presents() - presents0;
+             out.milliseconds = GetTickCount() - clock0;
+             out.averages = SimState.Run.TotalAverages - averages0;
+         })},
+        {WhenWindowOpen("Results Saved..."), Key(VK_RETURN)},
+        {WhenWindowClosed("Results Saved..."), Call([] {})},
+        {WhenWindowOpen("Results Saved..."), Key(VK_RETURN)},
+        {WhenWindowClosed("Results Saved..."), Call([] {})},
+        {AfterIdlePolls(0), ClickMenuItem(MainWindowTitle, "File", "Exit")},
+    };
+    const HeadlessResult result = RunHeadless(script);
+    EXPECT_TRUE(result.ok()) << result.failure;
+    EXPECT_EQ(result.exitStatus, 0);
+    out.reports = ReadBytes("vorlex.sav");
+    return out;
+}
+
+} // namespace
+
+TEST_F(ClassroomPaceTest, ShowsEveryBatchOneAFrameAndChangesNothingElse) {
+    const PaceOutcome quick = RunPaced(false);
+    const PaceOutcome paced = RunPaced(true);
+    // Paced, every idle step's chart is presented, and a step takes a frame
+    // of the 60 Hz display: ten averages a frame.
+    EXPECT_EQ(paced.idleSteps, 51u);
+    EXPECT_GE(paced.presents, paced.idleSteps - 1);
+    EXPECT_LE(paced.presents, paced.idleSteps + 1);
+    EXPECT_GE(paced.milliseconds, 50u * 1000 / 60);
+    EXPECT_EQ(paced.averages, 10 * static_cast<int32_t>(paced.idleSteps));
+    // At the default pace the steps go on between presents.
+    EXPECT_EQ(quick.idleSteps, 51u);
+    EXPECT_LT(quick.presents * 10, quick.idleSteps);
+    EXPECT_EQ(quick.averages, paced.averages);
+    // The runs, their reports and their notices are the same.
+    EXPECT_EQ(CountOf(paced.reports, "Total Number of Averages"), 2u);
+    EXPECT_EQ(paced.reports, quick.reports);
+}

@@ -55,6 +55,32 @@
     return WebAssembly.validate(vectorModule) ? 'vorlex-simd.js' : 'vorlex.js';
   }
 
+  // The classroom pace (the desktop program's --pace): the chart of every
+  // batch shown, one per display frame, so that Samples Between Refreshes is
+  // the number of averages added per frame. The box above the program sets
+  // it; the browser keeps the choice for the next visit (when the page may
+  // store anything). The program takes it when it starts (Module.pace) and
+  // whenever the box changes; the keyboard goes back to the program.
+  var paceBox = document.getElementById('pace');
+  function setUpPace() {
+    try {
+      paceBox.checked = localStorage.getItem('vorlex-pace') === 'on';
+    } catch (e) {
+      // storage blocked: the box starts unchecked and is not remembered
+    }
+    paceBox.addEventListener('change', function () {
+      try {
+        localStorage.setItem('vorlex-pace', paceBox.checked ? 'on' : 'off');
+      } catch (e) {
+        // not remembered
+      }
+      var program = window.Module;
+      if (running && program && program._vorlex_set_pace) program._vorlex_set_pace(paceBox.checked ? 1 : 0);
+      paceBox.blur();
+    });
+  }
+  setUpPace();
+
   // Loads and runs the program on `entries`; `refused`, the storage's error
   // when it will store nothing.
   function runProgram(entries, refused) {
@@ -68,6 +94,7 @@
     running = true;
     window.Module = {
       desktop: desktop,
+      pace: paceBox.checked,
       saveFiles: saveFiles,
       preRun: [function () { mountFiles(window.Module, entries); }],
       onProgramEnded: function () {

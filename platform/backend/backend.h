@@ -136,6 +136,13 @@ class Backend {
     // Blocks until an event arrives or `milliseconds` pass (the layer's modal
     // loops; the program's own loop never waits).
     virtual void WaitEvent(int milliseconds) = 0;
+    // Blocks until the clock reads `milliseconds` or an event arrives (the
+    // paced presenting's wait for the next frame). A backend whose clock
+    // moves by itself needs no more than WaitEvent.
+    virtual void WaitUntil(uint64_t milliseconds) {
+        const uint64_t now = NowMilliseconds();
+        if (now < milliseconds) WaitEvent(static_cast<int>(milliseconds - now));
+    }
 
     virtual std::string GetClipboardText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
@@ -231,6 +238,11 @@ struct LayerCounters {
     uint64_t presents = 0;
 };
 LayerCounters Counters();
+// Paced presenting, off after the reset: every surface drawn is presented,
+// one per display frame, so that the look at the queue that finds one drawn
+// waits for the next frame (the program then draws one chart a frame).
+void SetPresentPacing(bool paced);
+
 // Called at every idle poll, with `modal` true in the layer's own loops; the
 // reset removes it.
 void SetIdleHook(std::function<void(bool modal)> hook);

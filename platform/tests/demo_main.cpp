@@ -41,3 +41,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
 int AnswerCommandLine(int, char**) {
     return -1;
 }
+
+// Nor a pace of its own.
+bool PaceAsked(int, char**) {
+    return false;
+}

@@ -309,14 +309,48 @@ const Surface& ComposedSurface(WindowRecord* top) {
     return composed;
 }
 
+namespace {
+
+bool WaitsForPresent(const WindowRecord* w) {
+    return w && IsTopLevel(w) && w->visible && w->dirty && w->native;
+}
+
+// When the next present of a drawn window is due, at the display's `rate`;
+// 0 when one is due now, or none is drawn.
+uint64_t NextFrameDue(uint64_t now, int rate) {
+    uint64_t due = 0;
+    for (auto& w : TheUserTables().windows) {
+        if (!WaitsForPresent(w.get())) continue;
+        if (!w->presentedOnce) return 0;
+        const uint64_t at = w->lastPresent + static_cast<uint64_t>((1000 + rate - 1) / rate);
+        if (at <= now) return 0;
+        due = due == 0 ? at : std::min(due, at);
+    }
+    return due;
+}
+
+// Paced presenting: waits for the next display frame when a drawn window's
+// present is not yet due, taking the input that comes meanwhile into the
+// queue (it is answered after the present).
+void WaitForFrame(Backend* b, int rate) {
+    const uint64_t due = NextFrameDue(b->NowMilliseconds(), rate);
+    while (due != 0 && b->NowMilliseconds() < due) {
+        b->WaitUntil(due);
+        PumpEvents();
+    }
+}
+
+} // namespace
+
 void PresentDue() {
     Backend* b = CurrentBackend();
     if (!b) return;
-    uint64_t now = b->NowMilliseconds();
     int rate = std::max(1, b->RefreshRate());
     UserTables& user = TheUserTables();
+    if (user.pacedPresenting) WaitForFrame(b, rate);
+    uint64_t now = b->NowMilliseconds();
     for (auto& w : user.windows) {
-        if (!w || !IsTopLevel(w.get()) || !w->visible || !w->dirty || !w->native) continue;
+        if (!WaitsForPresent(w.get())) continue;
         if (w->presentedOnce && (now - w->lastPresent) * static_cast<uint64_t>(rate) < 1000)
             continue;
         b->Present(w->native, ComposedSurface(w.get()));

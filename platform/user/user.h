@@ -146,6 +146,7 @@ struct UserTables {
     uint64_t idlePolls = 0;
     uint64_t modalPolls = 0;
     uint64_t presents = 0;
+    bool pacedPresenting = false; // SetPresentPacing
     int nextDefaultPos = 0;
     // Called at every empty poll (modal: from the layer's own loops).
     std::function<void(bool modal)> idleHook;

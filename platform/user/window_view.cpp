@@ -43,6 +43,10 @@ LayerCounters Counters() {
     return LayerCounters{user.idlePolls, user.modalPolls, user.presents};
 }
 
+void SetPresentPacing(bool paced) {
+    TheUserTables().pacedPresenting = paced;
+}
+
 void SetIdleHook(std::function<void(bool modal)> hook) {
     TheUserTables().idleHook = std::move(hook);
 }

@@ -204,6 +204,9 @@ struct HeadlessScript {
     // pixels are needed (the two give the same pixels; tests compare them).
     bool drawAtOnce = false;
     bool keepFrames = false; // keep a digest of every frame presented
+    // Paced presenting (SetPresentPacing): each look at the queue that finds
+    // a window drawn waits for its next frame, moving the clock on to it.
+    bool paced = false;
 };
 
 struct HeadlessResult {

@@ -16,6 +16,7 @@
 #include "backend/backend.h"
 #include "headless.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -112,6 +113,8 @@ class HeadlessBackend final : public Backend {
         return true;
     }
     void WaitEvent(int) override {}
+    // Time passes only here and when a test advances the clock.
+    void WaitUntil(uint64_t milliseconds) override { clock = std::max(clock, milliseconds); }
 
     std::string GetClipboardText() override { return clipboard; }
     void SetClipboardText(const std::string& t) override { clipboard = t; }

@@ -273,6 +273,7 @@ struct InstallOptions {
     size_t traceLimit;
     bool drawAtOnce;
     bool keepFrames;
+    bool paced;
 };
 
 void Install(const InstallOptions& o) {
@@ -281,6 +282,7 @@ void Install(const InstallOptions& o) {
     platform::ResetLayer();
     SetTraceRecording(o.trace, o.traceLimit);
     if (o.drawAtOnce) SetDrawingListLimit(0);
+    SetPresentPacing(o.paced);
 }
 
 } // namespace
@@ -401,7 +403,7 @@ Action Call(std::function<void()> f) {
 
 HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
     Install({script.startTimeMs, script.refreshRate, script.trace, script.traceLimit,
-             script.drawAtOnce, script.keepFrames});
+             script.drawAtOnce, script.keepFrames, script.paced});
     RunState state;
     state.script = &script;
     state.started = std::chrono::steady_clock::now();
@@ -435,7 +437,8 @@ HeadlessResult RunHeadless(EntryPoint entry, const HeadlessScript& script) {
 }
 
 Session::Session(const SessionOptions& o) {
-    Install({o.startTimeMs, o.refreshRate, o.trace, o.traceLimit, o.drawAtOnce, o.keepFrames});
+    Install(
+        {o.startTimeMs, o.refreshRate, o.trace, o.traceLimit, o.drawAtOnce, o.keepFrames, false});
 }
 
 Session::~Session() {

@@ -1,6 +1,7 @@
 // The program's main(): lets the program answer the options that need no
-// window, then starts the SDL backend and the layer, calls the program's
-// WinMain and returns its result as the exit status.
+// window, then starts the SDL backend and the layer (paced when the program
+// is asked for its classroom pace), calls the program's WinMain and returns
+// its result as the exit status.
 #include "sdl_backend.h"
 #include "winapi.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     }
     platform::SetBackend(&backend);
     platform::ResetLayer();
+    platform::SetPresentPacing(PaceAsked(argc, argv));
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

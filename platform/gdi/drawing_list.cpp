@@ -67,12 +67,21 @@ void DropCovered(DrawingList& list, const PixelRect& cover) {
         std::memcpy(&list.left[i], &marked, sizeof marked);
         count -= inside; // a lane inside is -1
     }
-    for (size_t i = 0; i < BoundsBlock; ++i) list.dropped += static_cast<size_t>(count[i]);
+    // Most covers drop nothing: the lanes are added up only when one did.
+    uint64_t any[sizeof count / sizeof(uint64_t)];
+    std::memcpy(any, &count, sizeof count);
+    if ((any[0] | any[1]) == 0) return;
+    size_t total = 0;
+    for (size_t i = 0; i < BoundsBlock; ++i) total += static_cast<size_t>(count[i]);
+    list.dropped += total;
 }
 
-void Append(DrawingList& list, const DrawingOp& op, const PixelRect& bounds) {
+// Appends `op` with its clip and bounds; returns it in the list.
+DrawingOp& Append(DrawingList& list, const DrawingOp& op, const PixelRect& clip,
+                  const PixelRect& bounds) {
     const size_t at = list.ops.size();
-    list.ops.push_back(op);
+    DrawingOp& added = list.ops.emplace_back(op);
+    added.clip = clip;
     if (at == list.left.size()) {
         list.left.resize(at + BoundsBlock, DroppedOp);
         list.top.resize(at + BoundsBlock, 0);
@@ -83,6 +92,7 @@ void Append(DrawingList& list, const DrawingOp& op, const PixelRect& bounds) {
     list.top[at] = static_cast<int16_t>(bounds.top);
     list.right[at] = static_cast<int16_t>(bounds.right);
     list.bottom[at] = static_cast<int16_t>(bounds.bottom);
+    return added;
 }
 
 // Takes the dropped operations and their characters out of the list, in
@@ -92,7 +102,7 @@ void Compact(DrawingList& list) {
     for (size_t i = 0; i < list.ops.size(); ++i) {
         if (list.left[i] == DroppedOp) continue;
         DrawingOp& op = list.ops[kept];
-        op = list.ops[i];
+        if (kept != i) op = list.ops[i];
         if (op.kind == DrawingOp::Kind::Text) {
             std::memmove(list.text.data() + textKept, list.text.data() + op.textStart,
                          op.textCount);
@@ -122,25 +132,27 @@ size_t LiveOperations(const DrawingList& list) {
 
 } // namespace
 
-void RecordDrawing(Canvas& canvas, DrawingOp op, const PixelRect& bounds, const PixelRect& cover,
-                   const char* text) {
+void RecordDrawing(Canvas& canvas, const DrawingOp& op, const PixelRect& bounds,
+                   const PixelRect& cover, const char* text) {
     Surface& pixels = canvas.pixels;
-    op.clip = Intersect(op.clip, PixelRect{0, 0, pixels.width, pixels.height});
+    const PixelRect clip = Intersect(op.clip, PixelRect{0, 0, pixels.width, pixels.height});
     const size_t limit = TheGdiTables().drawingListLimit;
     if (limit == 0) {
-        DrawOperation(Rasterised(canvas), op, text);
+        DrawingOp clipped = op;
+        clipped.clip = clip;
+        DrawOperation(Rasterised(canvas), clipped, text);
         return;
     }
-    const PixelRect touched = Intersect(bounds, op.clip);
+    const PixelRect touched = Intersect(bounds, clip);
     if (IsEmpty(touched)) return;
     DrawingList& list = canvas.list;
-    const PixelRect covered = Intersect(cover, op.clip);
+    const PixelRect covered = Intersect(cover, clip);
     if (!IsEmpty(covered)) DropCovered(list, covered);
+    DrawingOp& added = Append(list, op, clip, touched);
     if (op.kind == DrawingOp::Kind::Text) {
-        op.textStart = list.text.size();
+        added.textStart = list.text.size();
         list.text.append(text, op.textCount);
     }
-    Append(list, op, touched);
     const size_t live = LiveOperations(list);
     if (live > limit || list.text.size() > limit * TextPerOperation) {
         if (list.dropped > 0) Compact(list);

@@ -90,8 +90,8 @@ struct Canvas {
 // may touch and `cover` the pixels it sets whatever lies beneath (empty when
 // none), both before clipping; `text` the characters of a text operation. With
 // the limit 0 the operation is drawn at once.
-void RecordDrawing(Canvas& canvas, DrawingOp op, const PixelRect& bounds, const PixelRect& cover,
-                   const char* text);
+void RecordDrawing(Canvas& canvas, const DrawingOp& op, const PixelRect& bounds,
+                   const PixelRect& cover, const char* text);
 // The canvas's pixels with everything recorded on them drawn; the list is
 // emptied.
 Surface& Rasterised(Canvas& canvas);

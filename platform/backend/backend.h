@@ -47,6 +47,10 @@ struct Surface {
     }
 };
 
+// The densest surfaces the layer draws: four screen pixels each way to one
+// of the layer's (a surface of 800 x 600 is then 3200 x 2400).
+constexpr int MaxSurfaceScale = 4;
+
 // A rectangle of pixels left..right-1, top..bottom-1.
 struct PixelRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -151,9 +155,10 @@ class Backend {
     virtual uint64_t NowMilliseconds() = 0;
     // Presents per second at most.
     virtual int RefreshRate() = 0;
-    // How many screen pixels each way the backend shows a layer pixel with:
-    // the layer then draws its surfaces at that density, text in fonts that
-    // many times the size. A change is told by a Resize event of each window.
+    // How many screen pixels each way the backend shows a layer pixel with
+    // (1 to MaxSurfaceScale): the layer then draws its surfaces at that
+    // density, text in fonts that many times the size. A change is told by a
+    // Resize event of each window.
     virtual int SurfaceScale() { return 1; }
     // The size of the display, in surface pixels, when the backend knows one:
     // the layer keeps top-level windows to a few times it.

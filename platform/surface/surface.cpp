@@ -28,7 +28,7 @@ void PutPixel(Surface& s, int x, int y, uint32_t rgb) {
 
 int DeviceScale() {
     Backend* b = CurrentBackend();
-    return b ? std::clamp(b->SurfaceScale(), 1, 4) : 1;
+    return b ? std::clamp(b->SurfaceScale(), 1, MaxSurfaceScale) : 1;
 }
 
 void FillSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb) {

@@ -57,7 +57,8 @@ inline PixelRect Offset(PixelRect r, int dx, int dy) {
 }
 
 // How many of the screen's pixels each way the backend shows a layer pixel
-// with (1 to 4): the scale of every top-level window's surface.
+// with (1 to MaxSurfaceScale): the scale of every top-level window's
+// surface.
 int DeviceScale();
 
 // Each clips to `clip` and to the surface.

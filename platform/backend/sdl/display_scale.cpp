@@ -37,4 +37,10 @@ int ChooseScale(const ScaleSources& s) {
     return 1;
 }
 
+int SurfaceScaleFor(int windowScale, int densest) {
+    for (int k = std::min(windowScale, densest); k > 1; --k)
+        if (windowScale % k == 0) return k;
+    return 1;
+}
+
 } // namespace platform

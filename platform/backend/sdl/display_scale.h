@@ -20,4 +20,11 @@ struct ScaleSources {
 // that is not a number from 1 up is passed over.
 int ChooseScale(const ScaleSources& sources);
 
+// The density the layer draws the windows' surfaces at for windows of
+// `windowScale`: the largest whole factor of it that is at most `densest`,
+// so that the present makes whole screen pixels of each surface pixel
+// (windows of 6 take surfaces of 3, each pixel shown twice each way; of 5,
+// surfaces of 1).
+int SurfaceScaleFor(int windowScale, int densest);
+
 } // namespace platform

@@ -1,6 +1,7 @@
 // The desktop backend's scale: the override, the desktop's scale setting,
 // its font resolution and the display's, in that order, and settings that
-// are no numbers passed over.
+// are no numbers passed over; and the density of the layer's surfaces in
+// windows of each scale.
 #include "display_scale.h"
 
 #include <gtest/gtest.h>
@@ -43,5 +44,16 @@ TEST_P(ScaleTest, ComesFromTheFirstSettingThatHoldsANumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ScaleTest, ::testing::ValuesIn(Cases));
+
+// Windows of 1 to 4 take surfaces of their own density; past the densest
+// surface, the largest that shows each pixel as whole screen pixels.
+TEST(SurfaceScale, IsTheLargestWholeFactorOfTheWindowsScaleUpToTheDensest) {
+    const int expected[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 1}, {6, 3},
+                               {7, 1}, {8, 4}, {9, 3}, {12, 4}, {64, 4}};
+    for (const auto& [window, surface] : expected)
+        EXPECT_EQ(platform::SurfaceScaleFor(window, 4), surface) << "windows of " << window;
+    EXPECT_EQ(platform::SurfaceScaleFor(6, 2), 2);
+    EXPECT_EQ(platform::SurfaceScaleFor(3, 1), 1);
+}
 
 } // namespace

@@ -1,12 +1,13 @@
 // SDL2 backend. Presenting copies the layer's surface into the native
 // window's own surface (SDL's window framebuffer, shared memory with the X
-// server), scaled by a whole factor on a high-density screen so that the
-// layer's pixels stay sharp; the factor comes from the desktop's settings
-// (display_scale.h). On X11 it tells the window manager what SDL cannot: a
-// dialog box's owner and type, and where the windows shown are
-// (x11_desktop.h). No renderer and no OpenGL: a software renderer
-// would still load the system's GL driver, whose compiler alone is some
-// 57 MB resident, for a copy of pixels.
+// server). On a high-density screen the windows are that many times larger,
+// by a whole factor that comes from the desktop's settings (display_scale.h),
+// and the layer draws its surfaces at that density, text in fonts that many
+// times the size, so that text and lines are as sharp as the screen is.
+// On X11 it tells the window manager what SDL cannot: a dialog box's owner
+// and type, and where the windows shown are (x11_desktop.h). No renderer
+// and no OpenGL: a software renderer would still load the system's GL
+// driver, whose compiler alone is some 57 MB resident, for a copy of pixels.
 //
 // Text: each character of each font is rendered once by SDL2_ttf into an
 // alpha mask (ttf_glyphs.h) and kept in the shared glyph cache, which blends
@@ -136,7 +137,8 @@ struct SdlBackend::Impl {
     GlyphCache glyphs{ttf};
     std::map<NativeWindow, SdlWindow> windows;
     NativeWindow nextId = 1;
-    int scale = 1;
+    int scale = 1;        // screen pixels each way per layer pixel
+    int surfaceScale = 1; // the same, as the layer's surfaces hold them
     Uint64 lastPump = 0;
     NativeWindow captureWanted = 0; // the mouse to be captured for it (an open menu)
 
@@ -215,6 +217,7 @@ bool SdlBackend::Start(std::string* error) {
     if (!impl->ttf.FindFaces(error)) return false;
     impl->x11.Open();
     impl->scale = ChooseScale(ScaleSourcesNow(impl->x11));
+    impl->surfaceScale = SurfaceScaleFor(impl->scale, MaxSurfaceScale);
     SDL_StartTextInput();
     return true;
 }
@@ -320,18 +323,21 @@ void SdlBackend::CaptureMouse(NativeWindow n, bool capture) {
 
 void SdlBackend::Present(NativeWindow n, const Surface& surface) {
     SdlWindow* w = impl->Get(n);
-    if (!w || surface.width <= 0 || surface.height <= 0) return;
+    const int width = surface.PixelWidth(), height = surface.PixelHeight();
+    if (!w || width <= 0 || height <= 0) return;
     // Fetched at every present: a resize gives the window a new one.
     SDL_Surface* target = SDL_GetWindowSurface(w->window);
     if (!target) return;
     // The layer's pixels, 0x00RRGGBB, seen as an SDL surface without a copy.
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(surface.pixels.data()), surface.width, surface.height, 32,
-        surface.width * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(surface.pixels.data()), width,
+                                           height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
     if (!source) return;
-    // Over the whole window, as it stands: whole factors of the scale, and
-    // nearest pixels (SDL's stretch) while the window system is resizing.
-    if (target->w == surface.width && target->h == surface.height)
+    // Over the whole window, as it stands: pixel for pixel when the surface
+    // is of the window's density, else by whole factors of the rest of the
+    // scale, and nearest pixels (SDL's stretch) while the window system is
+    // resizing.
+    if (target->w == width && target->h == height)
         SDL_BlitSurface(source, nullptr, target, nullptr);
     else
         SDL_BlitScaled(source, nullptr, target, nullptr);
@@ -460,6 +466,10 @@ void SdlBackend::SetClipboardText(const std::string& text) {
 
 uint64_t SdlBackend::NowMilliseconds() {
     return SDL_GetTicks64();
+}
+
+int SdlBackend::SurfaceScale() {
+    return impl->surfaceScale;
 }
 
 int SdlBackend::RefreshRate() {

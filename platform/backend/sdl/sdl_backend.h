@@ -36,6 +36,7 @@ class SdlBackend final : public Backend {
     void SetClipboardText(const std::string& text) override;
     uint64_t NowMilliseconds() override;
     int RefreshRate() override;
+    int SurfaceScale() override;
     bool DisplaySize(int* width, int* height) override;
     FontMetrics GetFontMetrics(const FontSpec& font) override;
     int MeasureText(const FontSpec& font, const char* text, int count) override;

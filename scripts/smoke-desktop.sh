@@ -5,8 +5,9 @@
 # opening beside the first, an open menu closed by a click outside, the
 # About box owned by the main window (transient for it, of the dialog type,
 # stacked above it); bare, the scale taken from the desktop's font
-# resolution; under the window manager, the main window not raised over the
-# open dialog and the dialog not minimised alone.
+# resolution and the text drawn at that density; under the window manager,
+# the main window not raised over the open dialog and the dialog not
+# minimised alone.
 # Called by smoke-window.sh, on a virtual X server of its own: this script
 # starts a window manager there and sets the root window's X resources.
 #
@@ -151,10 +152,24 @@ pids=()
 [[ -z $manager ]] || { echo "smoke-desktop ($label): ok"; exit 0; }
 
 # Bare X (a window manager keeps a window to the screen): the desktop's font
-# resolution of 192 dots per inch doubles every pixel.
+# resolution of 192 dots per inch doubles the window.
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
 start_copy scaled
 scaled=$(find_windows "$title") || fail "the main window did not appear at 192 dpi"
 width=$(xwininfo -id "$scaled" | awk '/^ *Width:/ {print $2}')
 [[ $width -eq 1600 ]] || fail "at 192 dpi the window is $width pixels wide, not 1600"
+# Its text in the screen's own pixels, not in blocks of 2 x 2: every other
+# pixel of the menu bar's titles, each doubled, does not give them back.
+eval "$(xdotool getwindowgeometry --shell "$scaled")"
+differ=0
+for _ in $(seq 50); do
+  import -window root -crop "800x40+$X+$Y" +repage "$work/bar.png"
+  convert "$work/bar.png" -sample 50% -scale 200% "$work/blocks.png"
+  ink=$(convert "$work/bar.png" -format "%[fx:mean < 0.99]" info:)
+  differ=$(compare -metric AE "$work/bar.png" "$work/blocks.png" null: 2>&1 || true)
+  [[ $ink -eq 1 && $differ -gt 500 ]] && break
+  sleep 0.1
+done
+[[ $ink -eq 1 ]] || fail "at 192 dpi the menu bar was not drawn"
+[[ $differ -gt 500 ]] || fail "at 192 dpi the menu bar's text is blown up ($differ pixels finer than 2 x 2)"
 echo "smoke-desktop ($label): ok"

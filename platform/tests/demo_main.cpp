@@ -1,11 +1,13 @@
 // The demo program as a real desktop program (the SDL backend's main()).
-// It prints its log to standard output, and at the start the places of its
-// menu titles and items, for the test that drives it with xdotool.
+// It prints its log to standard output, at the start the places of its menu
+// titles and items, and as the entry dialog opens those of its buttons in
+// it, for the test that drives it with xdotool.
 #include "backend/backend.h"
 #include "demo_program.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -29,11 +31,23 @@ void PrintMenuLayout(HWND window) {
     std::fflush(stdout);
 }
 
+void PrintEntryButtons(HWND dialog) {
+    const std::pair<int, const char*> buttons[] = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    RECT box, button;
+    if (!GetWindowRect(dialog, &box)) return;
+    for (const auto& [id, name] : buttons)
+        if (GetWindowRect(GetDlgItem(dialog, id), &button))
+            std::printf("control %s %d %d %d %d\n", name, button.left - box.left,
+                        button.top - box.top, button.right - box.left, button.bottom - box.top);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     Demo.echo = true;
     Demo.onStarted = PrintMenuLayout;
+    Demo.onEntryOpened = PrintEntryButtons;
     return DemoMain(instance, previous, commandLine, show);
 }
 

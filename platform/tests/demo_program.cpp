@@ -33,6 +33,7 @@ BOOL EntryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
         SetDlgItemText(dialog, 207, "42");
+        if (Demo.onEntryOpened) Demo.onEntryOpened(dialog);
         return TRUE;
     case WM_COMMAND:
         if (wParam == IDOK) {

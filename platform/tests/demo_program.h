@@ -16,6 +16,7 @@ struct DemoState {
     HWND mainWindow = 0;
     bool echo = false; // also print the log lines to standard output
     void (*onStarted)(HWND main) = nullptr;
+    void (*onEntryOpened)(HWND dialog) = nullptr; // the entry dialog, its controls made
 };
 
 extern DemoState Demo;

@@ -1,11 +1,14 @@
 // The demo program on the SDL2 backend, in real windows on an X server,
 // driven with xdotool: the menu by mouse and keyboard, an entry dialog with
-// typing, and the exit. Starts its own Xvfb when no display is set; skips
-// only when there is neither a display nor Xvfb.
+// typing, and the exit; at scales above 1, text drawn at the screen's
+// density and clicks landing on what is under them. Starts its own Xvfb
+// when no display is set; skips only when there is neither a display nor
+// Xvfb.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,7 +28,8 @@ bool OnPath(const std::string& tool) {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, int* stdoutFd, const std::string& display) {
+pid_t Spawn(const std::vector<std::string>& argv, int* stdoutFd, const std::string& display,
+            int scale = 1) {
     int fds[2] = {-1, -1};
     if (stdoutFd && pipe(fds) != 0) return -1;
     pid_t pid = fork();
@@ -39,7 +43,7 @@ pid_t Spawn(const std::vector<std::string>& argv, int* stdoutFd, const std::stri
         if (!stdoutFd) dup2(null, 1);
         dup2(null, 2);
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-        setenv("VORLEX_SCALE", "1", 1);
+        setenv("VORLEX_SCALE", std::to_string(scale).c_str(), 1);
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -71,7 +75,8 @@ class Xvfb {
             std::string lock = "/tmp/.X" + number + "-lock";
             if (access(lock.c_str(), F_OK) == 0) continue;
             displayName = ":" + number;
-            pid = Spawn({"Xvfb", displayName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            // Room for the demo's window at a scale of 3, all on the screen.
+            pid = Spawn({"Xvfb", displayName, "-screen", "0", "1920x1440x24", "-nolisten", "tcp"},
                         nullptr, "");
             std::string sock = "/tmp/.X11-unix/X" + number;
             for (int i = 0; i < 100; ++i) {
@@ -103,8 +108,8 @@ class Xvfb {
 
 class Demo {
   public:
-    explicit Demo(const std::string& display) : displayName(display) {
-        pid = Spawn({DEMO_PROGRAM}, &output, display);
+    explicit Demo(const std::string& display, int scale = 1) : displayName(display) {
+        pid = Spawn({DEMO_PROGRAM}, &output, display, scale);
     }
     ~Demo() {
         if (pid > 0) {
@@ -151,11 +156,14 @@ class Demo {
         }
         return -1;
     }
-    // Centre of a menu title or item, in window coordinates.
-    std::pair<int, int> Centre(const std::string& name) {
+    // Centre of a menu title or item in the main window, or of a button in
+    // the entry dialog, in screen pixels from the window's corner at `scale`.
+    std::pair<int, int> Centre(const std::string& name, int scale = 1) {
         auto r = rects.at(name);
-        return {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
+        return {(r[0] + r[2]) * scale / 2, (r[1] + r[3]) * scale / 2};
     }
+    // The place of a title, an item or a button, in the layer's pixels.
+    const std::vector<int>& Rect(const std::string& name) { return rects.at(name); }
     std::string Log() const {
         std::string s;
         for (auto& l : lines) s += l + "\n";
@@ -167,7 +175,7 @@ class Demo {
         std::istringstream in(line);
         std::string kind, name;
         in >> kind >> name;
-        if (kind != "title" && kind != "item") return;
+        if (kind != "title" && kind != "item" && kind != "control") return;
         std::vector<int> r(4);
         in >> r[0] >> r[1] >> r[2] >> r[3];
         rects[name] = r;
@@ -179,6 +187,9 @@ class Demo {
     std::vector<std::string> lines;
     std::map<std::string, std::vector<int>> rects;
 };
+
+// The demo's window as the program makes it, its menu bar within.
+constexpr int DemoWidth = 400, DemoHeight = 300;
 
 std::string Run(const std::string& display, const std::string& command) {
     std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
@@ -201,6 +212,84 @@ std::string FindWindow(const std::string& display, const std::string& name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return "";
+}
+
+// The window's place on the screen and its size, in screen pixels.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry GeometryOf(const std::string& display, const std::string& window) {
+    std::istringstream in(Run(display, "xdotool getwindowgeometry --shell " + window));
+    Geometry g;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") g.x = value;
+        if (key == "Y") g.y = value;
+        if (key == "WIDTH") g.width = value;
+        if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+}
+
+// Pixels of the screen, 0xRRGGBB, rows top to bottom.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The screen's pixels in the box, as the X server holds them.
+Picture Capture(const std::string& display, int x, int y, int width, int height) {
+    const std::string command = "DISPLAY=" + display + " import -window root -crop " +
+                                std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                std::to_string(x) + "+" + std::to_string(y) +
+                                " +repage -depth 8 ppm:- 2>/dev/null";
+    Picture picture;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return picture;
+    int w = 0, h = 0, most = 0;
+    if (std::fscanf(p, "P6 %d %d %d", &w, &h, &most) == 3 && most == 255 && std::fgetc(p) != EOF &&
+        w == width && h == height) {
+        std::vector<unsigned char> bytes(static_cast<size_t>(w) * h * 3);
+        if (std::fread(bytes.data(), 1, bytes.size(), p) == bytes.size()) {
+            picture.width = w;
+            picture.height = h;
+            for (size_t i = 0; i < bytes.size(); i += 3)
+                picture.pixels.push_back(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
+        }
+    }
+    pclose(p);
+    return picture;
+}
+
+// Of the `scale` x `scale` blocks of screen pixels that each show one layer
+// pixel: how many hold dark ink, how many have rows that differ, how many
+// have columns that do. A layer pixel blown up makes every block one colour.
+struct Blocks {
+    int inked = 0, rowsDiffer = 0, columnsDiffer = 0;
+};
+
+Blocks BlocksOf(const Picture& p, int scale) {
+    Blocks b;
+    for (int by = 0; by + scale <= p.height; by += scale)
+        for (int bx = 0; bx + scale <= p.width; bx += scale) {
+            bool ink = false, rows = false, columns = false;
+            for (int y = by; y < by + scale; ++y)
+                for (int x = bx; x < bx + scale; ++x) {
+                    ink = ink || (p.At(x, y) & 0xFF) < 0x80;
+                    rows = rows || p.At(x, y) != p.At(x, by);
+                    columns = columns || p.At(x, y) != p.At(bx, y);
+                }
+            b.inked += ink;
+            b.rowsDiffer += rows;
+            b.columnsDiffer += columns;
+        }
+    return b;
 }
 
 void Click(const std::string& display, const std::string& window, std::pair<int, int> at) {
@@ -283,3 +372,56 @@ TEST(SdlDemo, InterruptAndTerminateEndTheProgram) {
         EXPECT_EQ(demo.Wait(5), 128 + signal) << "signal " << signal;
     }
 }
+
+// At a scale above 1 the window is that many times the program's size, its
+// text drawn at the screen's density, and a click reaches the item or the
+// button under it.
+class SdlDemoScaled : public ::testing::TestWithParam<int> {};
+
+TEST_P(SdlDemoScaled, DrawsTextAtTheScreensDensityAndTakesClicksWhereTheyLand) {
+    if (!OnPath("xdotool") || !OnPath("import")) GTEST_SKIP() << "xdotool or import is missing";
+    const int k = GetParam();
+    Xvfb x;
+    std::string why;
+    if (!x.Start(&why)) GTEST_SKIP() << why;
+    const std::string& d = x.display();
+
+    Demo demo(d, k);
+    ASSERT_TRUE(demo.WaitFor("started")) << demo.Log();
+    std::string main = FindWindow(d, "Layer Demo");
+    ASSERT_FALSE(main.empty());
+    const Geometry g = GeometryOf(d, main);
+    EXPECT_EQ(g.width, DemoWidth * k);
+    EXPECT_EQ(g.height, DemoHeight * k);
+
+    // The File title's letters: within a layer pixel's block of the
+    // screen's, rows and columns of their own.
+    const std::vector<int>& file = demo.Rect("File");
+    const Picture title = Capture(d, g.x + file[0] * k, g.y + file[1] * k, (file[2] - file[0]) * k,
+                                  (file[3] - file[1]) * k);
+    ASSERT_GT(title.width, 0) << "the screen could not be read";
+    const Blocks blocks = BlocksOf(title, k);
+    EXPECT_GT(blocks.inked, 10);
+    EXPECT_GT(blocks.rowsDiffer, blocks.inked / 4);
+    EXPECT_GT(blocks.columnsDiffer, blocks.inked / 4);
+
+    // Shape > Normal, File > Open Entry... and the dialog's Cancel, by mouse.
+    Click(d, main, demo.Centre("Shape", k));
+    Click(d, main, demo.Centre("Normal", k));
+    ASSERT_TRUE(demo.WaitFor("command 116")) << demo.Log();
+    Click(d, main, demo.Centre("File", k));
+    Click(d, main, demo.Centre("Open", k));
+    ASSERT_TRUE(demo.WaitFor("command 201")) << demo.Log();
+    ASSERT_TRUE(demo.WaitFor("control Cancel")) << demo.Log();
+    std::string entry = FindWindow(d, "Entry");
+    ASSERT_FALSE(entry.empty()) << demo.Log();
+    Click(d, entry, demo.Centre("Cancel", k));
+    ASSERT_TRUE(demo.WaitFor("cancel")) << demo.Log();
+
+    Click(d, main, demo.Centre("File", k));
+    Click(d, main, demo.Centre("Exit", k));
+    ASSERT_TRUE(demo.WaitFor("destroy")) << demo.Log();
+    EXPECT_EQ(demo.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SdlDemoScaled, ::testing::Values(2, 3));

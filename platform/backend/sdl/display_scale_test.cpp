@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 struct ScaleCase {
@@ -48,10 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Sources, ScaleTest, ::testing::ValuesIn(Cases));
 // Windows of 1 to 4 take surfaces of their own density; past the densest
 // surface, the largest that shows each pixel as whole screen pixels.
 TEST(SurfaceScale, IsTheLargestWholeFactorOfTheWindowsScaleUpToTheDensest) {
-    const int expected[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 1}, {6, 3},
-                               {7, 1}, {8, 4}, {9, 3}, {12, 4}, {64, 4}};
-    for (const auto& [window, surface] : expected)
-        EXPECT_EQ(platform::SurfaceScaleFor(window, 4), surface) << "windows of " << window;
+    const int windows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 64};
+    const int surfaces[] = {1, 2, 3, 4, 1, 3, 1, 4, 3, 4, 4};
+    for (size_t i = 0; i < std::size(windows); ++i)
+        EXPECT_EQ(platform::SurfaceScaleFor(windows[i], 4), surfaces[i])
+            << "windows of " << windows[i];
     EXPECT_EQ(platform::SurfaceScaleFor(6, 2), 2);
     EXPECT_EQ(platform::SurfaceScaleFor(3, 1), 1);
 }

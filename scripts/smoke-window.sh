@@ -7,35 +7,42 @@
 # its menu, which must give exit status 0; then smoke-desktop.sh checks the
 # windows as the window system sees them, bare and under a window manager.
 #
-#   scripts/smoke-window.sh [--build DIR] [--screenshot PATH]
+#   scripts/smoke-window.sh [--build DIR] [--screenshot PATH] [--scale N]
 #
 # --screenshot also keeps a picture of the program's window at PATH (the
-# README's docs/screenshot.png is made this way). --own-display, given by the
-# script to itself under the virtual X server it starts, allows the checks
-# that change the display.
+# README's docs/screenshot.png is made this way, at --scale 2). --scale runs
+# the program driven from the keyboard at that scale (VORLEX_SCALE, 1 to 4),
+# on a virtual screen as many times larger. --own-display, given by the script to
+# itself under the virtual X server it starts, allows the checks that change
+# the display.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 screenshot=
+scale=
 own_display=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build=$(realpath -m "$2"); shift 2 ;;
     --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
+    --scale) scale=$2; shift 2 ;;
     --own-display) own_display=1; shift ;;
     *) echo "smoke-window: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
 program=$build/vorlex
 [[ -x $program ]] || { echo "smoke-window: $program is not built" >&2; exit 1; }
+[[ -z $scale || $scale =~ ^[1-4]$ ]] || { echo "smoke-window: --scale takes 1 to 4, not '$scale'" >&2; exit 2; }
 
 if [[ -z ${DISPLAY:-} ]]; then
   args=(--build "$build" --own-display)
   [[ -n $screenshot ]] && args+=(--screenshot "$screenshot")
+  [[ -n $scale ]] && args+=(--scale "$scale")
   # -noreset: the root window's properties (the X resources the desktop
   # checks set) last while no client is connected.
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "${args[@]}"
+  screen=$((1024 * ${scale:-1}))x$((768 * ${scale:-1}))x24
+  exec xvfb-run -a -s "-screen 0 $screen -nolisten tcp -noreset" "$0" "${args[@]}"
 fi
 
 title="Central-Limit-Theorem Simulator"
@@ -84,7 +91,7 @@ dialog_keys() {
 }
 
 cd "$work"
-"$program" &
+if [[ -n $scale ]]; then VORLEX_SCALE=$scale "$program" & else "$program" & fi
 pid=$!
 main=$(find_window "$title") || fail "the main window did not appear"
 sleep 1

@@ -1,7 +1,8 @@
 // The menu bar by mouse and keyboard: commands, check marks, the inactive and
 // grayed items, the menu's own loop (no idle step, paint still dispatched),
 // a bar that wraps in a narrow window, a click outside or the loss of the
-// focus closing an open menu, and a window without the menu module's bar.
+// focus closing an open menu, the window's copy under a pop-up let go with
+// it, and a window without the menu module's bar.
 #include "backend/backend.h"
 #include "demo_program.h"
 #include "headless_backend.h"
@@ -206,6 +207,35 @@ TEST(Menu, ABarTooWideWrapsOntoMoreLinesAndTheClientAreaShrinks) {
     HeadlessResult r = RunDemoScript(steps);
     EXPECT_TRUE(r.ok()) << r.failure;
     EXPECT_TRUE(DemoLogged("command 40"));
+}
+
+// The window shown with a pop-up over it is a copy of its surface, which goes
+// when the pop-up closes and the window is presented again.
+TEST(Menu, TheCopyOfTheWindowUnderAnOpenPopUpGoesWithThePopUp) {
+    uint64_t presents = 0;
+    auto copy = [] { return platform::TheUserTables().composed.pixels.capacity(); };
+    HeadlessResult r = RunDemoScript({
+        {AfterIdlePolls(0), ClickMenuTitle("Layer Demo", "Shape")},
+        {AfterIdlePolls(2), Call([&] {
+             ASSERT_TRUE(IsMenuOpen());
+             ASSERT_NE(platform::ShownSurface(Demo.mainWindow), nullptr);
+             EXPECT_GE(copy(), static_cast<size_t>(DemoClientWidth) * DemoClientHeight);
+         })},
+        {AfterIdlePolls(0), Key(VK_ESCAPE)},
+        {AfterIdlePolls(0), Key(VK_ESCAPE)},
+        {AfterIdlePolls(2), Call([&] {
+             EXPECT_FALSE(IsMenuOpen());
+             presents = Presents();
+             InvalidateRect(Demo.mainWindow, nullptr, TRUE);
+             AdvanceClock(1000); // past the next frame
+         })},
+        {AfterIdlePolls(2), Call([&] {
+             EXPECT_GT(Presents(), presents);
+             EXPECT_EQ(copy(), 0u);
+         })},
+        {AfterIdlePolls(0), CloseWindow("Layer Demo")},
+    });
+    EXPECT_TRUE(r.ok()) << r.failure;
 }
 
 // An open menu holds the mouse, so that a click anywhere else reaches it and

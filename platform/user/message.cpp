@@ -293,7 +293,13 @@ const Surface& ComposedSurface(WindowRecord* top) {
     UserTables& user = TheUserTables();
     const SurfaceOverlay& o = user.overlay;
     Surface& surface = Rasterised(top->canvas);
-    if (!o.shown || o.window != top->handle) return surface;
+    if (!o.shown || o.window != top->handle) {
+        // The copy made while a pop-up was open is the size of a window (on a
+        // dense screen, the square of the scale times it): it goes with the
+        // pop-up rather than stay for the rest of the run.
+        if (!o.shown) user.composed = Surface{};
+        return surface;
+    }
     Surface& composed = user.composed;
     composed = surface;
     if (o.pixels.scale != composed.scale) return composed;

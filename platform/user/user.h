@@ -152,7 +152,7 @@ struct UserTables {
     std::function<void(bool modal)> idleHook;
     MenuBarHandlers menuBar;
     SurfaceOverlay overlay;
-    Surface composed; // a surface with the overlay drawn over it, as presented
+    Surface composed; // a surface with the overlay drawn over it, as presented; empty without one
 };
 UserTables& TheUserTables();
 

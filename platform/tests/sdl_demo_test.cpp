@@ -394,14 +394,18 @@ TEST_P(SdlDemoScaled, DrawsTextAtTheScreensDensityAndTakesClicksWhereTheyLand) {
     EXPECT_EQ(g.width, DemoWidth * k);
     EXPECT_EQ(g.height, DemoHeight * k);
 
-    // The File title's letters: within a layer pixel's block of the
-    // screen's, rows and columns of their own.
+    // The File title's letters, once the window shows them: within a layer
+    // pixel's block of the screen's, rows and columns of their own.
     const std::vector<int>& file = demo.Rect("File");
-    const Picture title = Capture(d, g.x + file[0] * k, g.y + file[1] * k, (file[2] - file[0]) * k,
-                                  (file[3] - file[1]) * k);
-    ASSERT_GT(title.width, 0) << "the screen could not be read";
-    const Blocks blocks = BlocksOf(title, k);
-    EXPECT_GT(blocks.inked, 10);
+    Blocks blocks;
+    for (int i = 0; i < 100 && blocks.inked <= 10; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Picture title = Capture(d, g.x + file[0] * k, g.y + file[1] * k,
+                                      (file[2] - file[0]) * k, (file[3] - file[1]) * k);
+        ASSERT_GT(title.width, 0) << "the screen could not be read";
+        blocks = BlocksOf(title, k);
+    }
+    ASSERT_GT(blocks.inked, 10) << "the File title was not shown";
     EXPECT_GT(blocks.rowsDiffer, blocks.inked / 4);
     EXPECT_GT(blocks.columnsDiffer, blocks.inked / 4);
 

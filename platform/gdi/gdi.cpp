@@ -35,15 +35,21 @@ GdiObject* ObjectOf(HGDIOBJ h) {
     return &gdi.objects[i];
 }
 
+// The lowest free index takes the object; the search starts where the last
+// one ended, since the program creates and deletes an object at a time.
 HGDIOBJ NewObject(const GdiObject& o) {
-    std::vector<GdiObject>& objects = TheGdiTables().objects;
-    for (size_t i = 0; i < objects.size(); ++i)
+    GdiTables& gdi = TheGdiTables();
+    std::vector<GdiObject>& objects = gdi.objects;
+    for (size_t i = gdi.firstFreeObject; i < objects.size(); ++i)
         if (objects[i].type == GdiObject::Free) {
             objects[i] = o;
+            gdi.firstFreeObject = i + 1;
             return static_cast<HGDIOBJ>(ObjectBase + i);
         }
+    gdi.firstFreeObject = objects.size();
     if (objects.size() >= MaxObjects) return 0;
     objects.push_back(o);
+    gdi.firstFreeObject = objects.size();
     return static_cast<HGDIOBJ>(ObjectBase + objects.size() - 1);
 }
 
@@ -71,12 +77,14 @@ DeviceContext* DcOf(HDC h) {
 
 int MapX(const DeviceContext& d, int x) {
     if (d.mode != MM_ANISOTROPIC || d.windowExtX == 0) return x;
-    return static_cast<int>(static_cast<int64_t>(x - d.windowOrgX) * d.viewExtX / d.windowExtX) +
+    return static_cast<int>(
+               Divide(static_cast<int64_t>(x - d.windowOrgX) * d.viewExtX, d.divideX)) +
            d.viewOrgX;
 }
 int MapY(const DeviceContext& d, int y) {
     if (d.mode != MM_ANISOTROPIC || d.windowExtY == 0) return y;
-    return static_cast<int>(static_cast<int64_t>(y - d.windowOrgY) * d.viewExtY / d.windowExtY) +
+    return static_cast<int>(
+               Divide(static_cast<int64_t>(y - d.windowOrgY) * d.viewExtY, d.divideY)) +
            d.viewOrgY;
 }
 
@@ -101,6 +109,18 @@ PixelRect DeviceRect(const DeviceContext& d, int left, int top, int right, int b
 }
 
 } // namespace
+
+Divider MakeDivider(int divisor) {
+    assert(divisor != 0);
+    Divider d;
+    d.divisor = divisor;
+    d.magnitude = divisor < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(divisor))
+                              : static_cast<uint64_t>(divisor);
+    d.shift = 0;
+    while ((uint64_t{1} << d.shift) < d.magnitude) ++d.shift;
+    d.reciprocal = (uint64_t{1} << (31 + d.shift)) / d.magnitude + 1;
+    return d;
+}
 
 void MakeStockObjects() {
     GdiTables& gdi = TheGdiTables();
@@ -218,6 +238,8 @@ DWORD SetWindowExt(HDC dc, int x, int y) {
     if (d->mode == MM_ANISOTROPIC && x != 0 && y != 0) {
         d->windowExtX = x;
         d->windowExtY = y;
+        d->divideX = MakeDivider(x);
+        d->divideY = MakeDivider(y);
     }
     return old;
 }
@@ -291,9 +313,11 @@ BOOL DeleteObject(HGDIOBJ object) {
     GdiObject* o = ObjectOf(object);
     if (!o || o->stock) return FALSE;
     // An object still selected into a device context is not deleted.
-    for (const DeviceContext& d : TheGdiTables().dcs)
+    GdiTables& gdi = TheGdiTables();
+    for (const DeviceContext& d : gdi.dcs)
         if (d.used && (d.pen == object || d.brush == object || d.font == object)) return FALSE;
     o->type = GdiObject::Free;
+    gdi.firstFreeObject = std::min(gdi.firstFreeObject, static_cast<size_t>(object - ObjectBase));
     return TRUE;
 }
 

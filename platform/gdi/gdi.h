@@ -111,11 +111,32 @@ struct DrawingTarget {
     PixelRect clip;               // surface coordinates
 };
 
+// Division by one divisor, truncating toward zero, exactly as `n / divisor`
+// does: a quotient of a dividend below 2^31 in magnitude is a multiplication
+// and a shift (a reciprocal rounded up, which is exact for every such
+// dividend), any other a division. A device context keeps one per axis of its
+// mapping, made when the mapping changes, for the divisions of every call.
+struct Divider {
+    int64_t divisor = 1;
+    uint64_t magnitude = 1;                        // |divisor|
+    uint64_t reciprocal = (uint64_t{1} << 31) + 1; // floor(2^(31 + shift) / |divisor|) + 1
+    int shift = 0;                                 // the bits of |divisor| - 1
+};
+Divider MakeDivider(int divisor); // divisor != 0
+inline int64_t Divide(int64_t n, const Divider& d) {
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    if (magnitude >= (uint64_t{1} << 31)) return n / d.divisor;
+    const uint64_t q = (magnitude * d.reciprocal) >> (31 + d.shift);
+    const bool negative = (n < 0) != (d.divisor < 0);
+    return negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
+}
+
 struct DeviceContext {
     bool used = false;
     DrawingTarget target;
     int mode = MM_TEXT;
     int windowOrgX = 0, windowOrgY = 0, windowExtX = 1, windowExtY = 1;
+    Divider divideX, divideY; // by windowExtX and windowExtY
     int viewOrgX = 0, viewOrgY = 0, viewExtX = 1, viewExtY = 1;
     HPEN pen = 0;
     HBRUSH brush = 0;
@@ -138,6 +159,7 @@ struct DrawingTrace {
 // The gdi's part of the layer context.
 struct GdiTables {
     std::vector<GdiObject> objects; // index = handle - ObjectBase
+    size_t firstFreeObject = 0;     // no free object below this index
     std::vector<DeviceContext> dcs; // index = handle - DcBase
     HGDIOBJ stock[StockCount] = {};
     DrawingTrace trace;

@@ -1,10 +1,15 @@
 // Device contexts and drawing: the chart's mapping arithmetic, the rectangle
 // edge rule, default attributes, objects, and the paint cycle.
+#include "gdi/gdi.h"
 #include "inky_backend.h"
 #include "surface/surface.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
 
 using namespace headless;
 
@@ -55,6 +60,41 @@ TEST(Mapping, TruncatesTowardZeroAtOddSizes) {
     EXPECT_EQ(LastOp().rect.left, 579);      // 579.275
     EXPECT_EQ(LastOp().rect.top, 601 - 585); // 585.975
     ReleaseDC(w, dc);
+}
+
+// The mapping divides by the window extent through a reciprocal: every
+// quotient must be the division's, at the divisor's multiples and beside
+// them, at the ends of the fast range and past it, for either sign.
+TEST(Mapping, DividerGivesTheQuotientOfDivision) {
+    std::mt19937_64 random(19);
+    std::vector<int> divisors{1,       -1,      2,          -2,    3,      7,     1000,
+                              -1000,   999,     1001,       32767, -32768, 65535, (1 << 30) + 1,
+                              INT_MAX, INT_MIN, INT_MIN + 1};
+    for (int i = 0; i < 200; ++i) {
+        const int bits = static_cast<int>(random() % 31) + 1;
+        int d = static_cast<int>(random() % (uint64_t{1} << bits)) + 1;
+        divisors.push_back(random() % 2 ? d : -d);
+    }
+    const int64_t limit = int64_t{1} << 31;
+    for (int divisor : divisors) {
+        const platform::Divider divider = platform::MakeDivider(divisor);
+        std::vector<int64_t> dividends{0,     1,      -1,        limit - 1, -(limit - 1),
+                                       limit, -limit, limit + 1, INT64_MAX, INT64_MIN + 1};
+        const int64_t magnitude = divisor < 0 ? -int64_t{divisor} : divisor;
+        for (int64_t k : {int64_t{1}, int64_t{2}, int64_t{3}, limit / magnitude,
+                          limit / magnitude - 1, limit / magnitude + 1}) {
+            for (int64_t n : {k * magnitude - 1, k * magnitude, k * magnitude + 1}) {
+                dividends.push_back(n);
+                dividends.push_back(-n);
+            }
+        }
+        for (int i = 0; i < 2000; ++i) {
+            const int64_t n = static_cast<int64_t>(random() % (2 * limit + 200)) - limit - 100;
+            dividends.push_back(n);
+        }
+        for (int64_t n : dividends)
+            ASSERT_EQ(platform::Divide(n, divider), n / divisor) << n << " / " << divisor;
+    }
 }
 
 TEST(Mapping, BarTopsOfEveryHeight) {
@@ -163,6 +203,33 @@ TEST(Drawing, DefaultsAreBlackPenWhiteBrushOpaqueBlackText) {
     EXPECT_EQ(Pixel(w, 10, 10), RGB(255, 255, 255));     // opaque background
     EXPECT_EQ(Pixel(w, 11, 15), RGB(0, 0, 0));           // a glyph
     EXPECT_EQ(Pixel(w, 10 + 5 * 8, 10), RGB(0, 0, 255)); // after the fifth character
+    ReleaseDC(w, dc);
+}
+
+// A new object takes the lowest free handle, whichever was freed last, and a
+// deleted one that failed (still selected) stays taken.
+TEST(Drawing, NewObjectsTakeTheLowestFreeHandle) {
+    Session session;
+    HWND w = MakeTestWindow(200, 100);
+    HDC dc = GetDC(w);
+    HBRUSH a = CreateSolidBrush(RGB(1, 0, 0));
+    HBRUSH b = CreateSolidBrush(RGB(2, 0, 0));
+    HBRUSH c = CreateSolidBrush(RGB(3, 0, 0));
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_TRUE(DeleteObject(c));
+    EXPECT_TRUE(DeleteObject(a));
+    EXPECT_EQ(CreateSolidBrush(RGB(4, 0, 0)), a);
+    EXPECT_EQ(CreateSolidBrush(RGB(5, 0, 0)), c);
+    HGDIOBJ old = SelectObject(dc, b);
+    EXPECT_FALSE(DeleteObject(b));
+    const HBRUSH d = CreateSolidBrush(RGB(6, 0, 0));
+    EXPECT_GT(d, c);
+    SelectObject(dc, old);
+    EXPECT_TRUE(DeleteObject(b));
+    EXPECT_TRUE(DeleteObject(d));
+    EXPECT_EQ(CreatePen(PS_SOLID, 1, RGB(7, 0, 0)), b);
+    EXPECT_EQ(CreatePen(PS_SOLID, 1, RGB(8, 0, 0)), d);
     ReleaseDC(w, dc);
 }
 

@@ -17,9 +17,10 @@ int Row(int y) {
     return Side - y;
 }
 
-std::string Fitted(std::string text, size_t length) {
-    text.resize(length, ' ');
-    return text;
+std::string Fitted(const std::string& text, size_t length) {
+    std::string fitted = text.substr(0, length);
+    fitted.append(length - fitted.size(), ' ');
+    return fitted;
 }
 
 // The operations of the main window since the trace was last cleared.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace platform {
 
@@ -50,21 +51,28 @@ Lanes Splat(int v) {
     return Lanes{} + static_cast<int16_t>(v);
 }
 
+bool Meets(const PixelRect& a, const PixelRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // Marks every live operation whose bounds lie within `cover` as dropped, a
-// block at a time. `cover` lies within the surface, so its left is never
-// below 0 and a dropped operation (left DroppedOp) is never inside it again.
+// block at a time, passing by the blocks whose box the cover does not meet.
+// `cover` lies within the surface, so its left is never below 0 and a
+// dropped operation (left DroppedOp) is never inside it again.
 void DropCovered(DrawingList& list, const PixelRect& cover) {
     const Lanes coverLeft = Splat(cover.left), coverTop = Splat(cover.top);
     const Lanes coverRight = Splat(cover.right), coverBottom = Splat(cover.bottom);
     const Lanes dropped = Splat(DroppedOp);
     Lanes count = Splat(0);
-    for (size_t i = 0; i < list.left.size(); i += BoundsBlock) {
-        const Lanes left = LoadLanes(&list.left[i]);
-        const Lanes inside = (left >= coverLeft) & (LoadLanes(&list.top[i]) >= coverTop) &
-                             (LoadLanes(&list.right[i]) <= coverRight) &
-                             (LoadLanes(&list.bottom[i]) <= coverBottom);
+    BoundsLanes* const end = list.bounds.data() + list.bounds.size();
+    for (BoundsLanes* b = list.bounds.data(); b != end; ++b) {
+        if (!Meets(b->box, cover)) continue;
+        const Lanes left = LoadLanes(b->left);
+        const Lanes inside = (left >= coverLeft) & (LoadLanes(b->top) >= coverTop) &
+                             (LoadLanes(b->right) <= coverRight) &
+                             (LoadLanes(b->bottom) <= coverBottom);
         const Lanes marked = (left & ~inside) | (dropped & inside);
-        std::memcpy(&list.left[i], &marked, sizeof marked);
+        std::memcpy(b->left, &marked, sizeof marked);
         count -= inside; // a lane inside is -1
     }
     // Most covers drop nothing: the lanes are added up only when one did.
@@ -76,31 +84,45 @@ void DropCovered(DrawingList& list, const PixelRect& cover) {
     list.dropped += total;
 }
 
+// Puts an operation's bounds in its lane, the first of a block making the
+// block's box, every other growing it.
+void SetBounds(BoundsLanes& block, size_t lane, int left, int top, int right, int bottom) {
+    block.left[lane] = static_cast<int16_t>(left);
+    block.top[lane] = static_cast<int16_t>(top);
+    block.right[lane] = static_cast<int16_t>(right);
+    block.bottom[lane] = static_cast<int16_t>(bottom);
+    const PixelRect r{left, top, right, bottom};
+    block.box = lane == 0 ? r : Union(block.box, r);
+}
+
+// A block with no operation in it.
+BoundsLanes EmptyBlock() {
+    BoundsLanes b{};
+    std::fill(std::begin(b.left), std::end(b.left), DroppedOp);
+    return b;
+}
+
 // Appends `op` with its clip and bounds; returns it in the list.
 DrawingOp& Append(DrawingList& list, const DrawingOp& op, const PixelRect& clip,
                   const PixelRect& bounds) {
     const size_t at = list.ops.size();
     DrawingOp& added = list.ops.emplace_back(op);
     added.clip = clip;
-    if (at == list.left.size()) {
-        list.left.resize(at + BoundsBlock, DroppedOp);
-        list.top.resize(at + BoundsBlock, 0);
-        list.right.resize(at + BoundsBlock, 0);
-        list.bottom.resize(at + BoundsBlock, 0);
-    }
-    list.left[at] = static_cast<int16_t>(bounds.left);
-    list.top[at] = static_cast<int16_t>(bounds.top);
-    list.right[at] = static_cast<int16_t>(bounds.right);
-    list.bottom[at] = static_cast<int16_t>(bounds.bottom);
+    if (at % BoundsBlock == 0) list.bounds.push_back(EmptyBlock());
+    SetBounds(list.bounds.back(), at % BoundsBlock, bounds.left, bounds.top, bounds.right,
+              bounds.bottom);
     return added;
 }
 
 // Takes the dropped operations and their characters out of the list, in
-// place: live ones move down, their characters forward.
+// place: live ones move down, their characters forward, and the blocks'
+// boxes are made anew from them.
 void Compact(DrawingList& list) {
     size_t kept = 0, textKept = 0;
     for (size_t i = 0; i < list.ops.size(); ++i) {
-        if (list.left[i] == DroppedOp) continue;
+        const BoundsLanes& from = list.bounds[i / BoundsBlock];
+        const size_t lane = i % BoundsBlock;
+        if (from.left[lane] == DroppedOp) continue;
         DrawingOp& op = list.ops[kept];
         if (kept != i) op = list.ops[i];
         if (op.kind == DrawingOp::Kind::Text) {
@@ -109,20 +131,17 @@ void Compact(DrawingList& list) {
             op.textStart = textKept;
             textKept += op.textCount;
         }
-        list.left[kept] = list.left[i];
-        list.top[kept] = list.top[i];
-        list.right[kept] = list.right[i];
-        list.bottom[kept] = list.bottom[i];
+        SetBounds(list.bounds[kept / BoundsBlock], kept % BoundsBlock, from.left[lane],
+                  from.top[lane], from.right[lane], from.bottom[lane]);
         ++kept;
     }
     list.ops.resize(kept);
     list.text.resize(textKept);
-    const size_t blocks = (kept + BoundsBlock - 1) / BoundsBlock * BoundsBlock;
-    list.left.resize(blocks);
-    list.top.resize(blocks);
-    list.right.resize(blocks);
-    list.bottom.resize(blocks);
-    std::fill(list.left.begin() + static_cast<long>(kept), list.left.end(), DroppedOp);
+    list.bounds.resize((kept + BoundsBlock - 1) / BoundsBlock);
+    if (kept % BoundsBlock != 0) {
+        BoundsLanes& tail = list.bounds.back();
+        std::fill(std::begin(tail.left) + kept % BoundsBlock, std::end(tail.left), DroppedOp);
+    }
     list.dropped = 0;
 }
 
@@ -167,13 +186,10 @@ Surface& Rasterised(Canvas& canvas) {
     DrawingList& list = canvas.list;
     if (list.ops.empty()) return canvas.pixels;
     for (size_t i = 0; i < list.ops.size(); ++i)
-        if (list.left[i] != DroppedOp)
+        if (list.bounds[i / BoundsBlock].left[i % BoundsBlock] != DroppedOp)
             DrawOperation(canvas.pixels, list.ops[i], list.text.data() + list.ops[i].textStart);
     list.ops.clear();
-    list.left.clear();
-    list.top.clear();
-    list.right.clear();
-    list.bottom.clear();
+    list.bounds.clear();
     list.text.clear();
     list.dropped = 0;
     return canvas.pixels;

@@ -65,17 +65,24 @@ struct DrawingOp {
 };
 
 // The operations recorded on one surface since it was last rasterised, with
-// each one's bounds (every pixel it may touch, within the surface) kept one
-// coordinate a vector for the scan that drops covered operations, which
-// takes BoundsBlock of them at a time: the vectors are as long as the
-// operations rounded up to whole blocks. A dropped operation's left bound,
-// and that of every place in a block past the last operation, is DroppedOp.
+// each one's bounds (every pixel it may touch, within the surface) kept in
+// blocks of BoundsBlock operations, one coordinate a row, for the scan that
+// drops covered operations a block at a time. A dropped operation's left
+// bound, and that of every place in a block past the last operation, is
+// DroppedOp. Each block also keeps a box holding the bounds of every
+// operation put in it since the list was last compacted: a cover that does
+// not meet the box holds none of them, and the scan passes the block by (the
+// chart's bars, side by side, pass by the blocks of the bars before them).
 constexpr size_t BoundsBlock = 8;
 constexpr int16_t DroppedOp = INT16_MIN;
+struct BoundsLanes {
+    int16_t left[BoundsBlock], top[BoundsBlock], right[BoundsBlock], bottom[BoundsBlock];
+    PixelRect box;
+};
 struct DrawingList {
     std::vector<DrawingOp> ops;
-    std::vector<int16_t> left, top, right, bottom;
-    std::string text; // the characters of the text operations
+    std::vector<BoundsLanes> bounds; // block i holds the operations from i * BoundsBlock
+    std::string text;                // the characters of the text operations
     size_t dropped = 0;
 };
 

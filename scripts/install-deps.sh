@@ -11,7 +11,7 @@ declare -A groups=(
   [x11]="xvfb xdotool imagemagick x11-utils openbox"
   [fuzz]="clang libclang-rt-14-dev"
   [web]="emscripten nodejs npm chromium googletest"
-  [package]="dpkg-dev file binutils desktop-file-utils appstream man-db groff-base"
+  [package]="dpkg-dev file binutils desktop-file-utils appstream man-db groff-base lintian"
 )
 
 # Node.js may come from elsewhere with npm bundled; then Debian's npm would

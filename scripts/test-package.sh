@@ -5,7 +5,9 @@
 # that every library the programs load comes from a package it depends on,
 # the installed vorlex-run finishing a short run, the installed vorlex
 # passing the real-window smoke test, the desktop entry and the metainfo
-# passing their validators, and the manual pages rendering without a warning.
+# passing their validators, the manual pages rendering without a warning,
+# the copyright file and changelog every Debian package carries, and
+# lintian finding no error in it.
 #
 #   scripts/test-package.sh [--build DIR]
 set -uo pipefail
@@ -130,6 +132,34 @@ for page in vorlex vorlex-run; do
   check "manual page $page renders cleanly" page_renders "$page"
   check "manual page $page names this version" bash -c "zcat '$root/usr/share/man/man1/$page.1.gz' | grep -q -F '\"VORLEX $version\"'"
 done
+
+# The copyright file in the machine-readable format, naming the licence
+# the metainfo names; the changelog compressed without a name or time
+# stamp (the same bytes from every build), its latest entry this version.
+copyright=$root/usr/share/doc/vorlex/copyright
+changelog=$root/usr/share/doc/vorlex/changelog.gz
+project_license=$(sed -n 's:.*<project_license>\(.*\)</project_license>.*:\1:p' "$metainfo")
+check "copyright file in the machine-readable format" \
+  grep -q -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright"
+check "copyright file names the metainfo's licence" grep -q -x "License: $project_license" "$copyright"
+check "changelog compressed without a name or time stamp" \
+  bash -c "[[ \$(head -c 10 '$changelog' | od -An -tx1 | tr -d ' \n') == 1f8b0800000000000203 ]]"
+check "changelog's latest entry is this version" \
+  test "$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version)" = "$version"
+
+# lintian, where it is installed: its errors fail the package, its
+# warnings and notes are only shown.
+lintian_no_errors() {
+  local said
+  said=$(lintian "$deb" 2>/dev/null)
+  [[ -n $said ]] && echo "$said"
+  ! grep -q '^E: ' <<<"$said"
+}
+if command -v lintian >/dev/null; then
+  check "lintian finds no error" lintian_no_errors
+else
+  echo "skip: lintian is not installed"
+fi
 
 [[ $failures -eq 0 ]] && echo "test-package: ok"
 [[ $failures -eq 0 ]]

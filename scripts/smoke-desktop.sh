@@ -58,6 +58,22 @@ find_windows() {
   return 1
 }
 
+# Whether the window `$1`, its frame's bottom edge (under a window manager)
+# included, lies within the screen.
+fits_screen() {
+  local geometry screen bottom=0
+  geometry=$(xwininfo -id "$1")
+  screen=$(xwininfo -root | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w, h}')
+  read -r sw sh <<<"$screen"
+  eval "$(awk '/Absolute upper-left X/ {print "wx=" $NF} /Absolute upper-left Y/ {print "wy=" $NF}
+    /^ *Width:/ {print "ww=" $2} /^ *Height:/ {print "wh=" $2}' <<<"$geometry")"
+  if [[ -n $manager ]]; then
+    bottom=$(xprop -id "$1" _NET_FRAME_EXTENTS | grep -oE "[0-9]+$" || echo 0)
+  fi
+  echo "window at $wx,$wy of ${ww}x$wh (frame below $bottom) on ${sw}x$sh"
+  ((wx >= 0 && wy >= 0 && wx + ww <= sw && wy + wh + bottom <= sh))
+}
+
 # Starts a copy of the program in a working directory of its own.
 start_copy() {
   mkdir -p "$work/$1"
@@ -149,15 +165,33 @@ kill "${pids[0]}"
 wait "${pids[0]}" 2>/dev/null || true
 pids=()
 
-[[ -z $manager ]] || { echo "smoke-desktop ($label): ok"; exit 0; }
+if [[ -n $manager ]]; then
+  # At 144 dots per inch (a scale of 2) the window opens within the screen,
+  # its title bar and frame included.
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	144"
+  start_copy dense
+  dense=$(find_windows "$title") || fail "the main window did not appear at 144 dpi"
+  sleep 0.5
+  where=$(fits_screen "$dense") || fail "at 144 dpi the window is off the screen: $where"
+  kill "${pids[0]}"
+  wait "${pids[0]}" 2>/dev/null || true
+  pids=()
+  xprop -root -remove RESOURCE_MANAGER
+  echo "smoke-desktop ($label): ok"
+  exit 0
+fi
 
 # Bare X (a window manager keeps a window to the screen): the desktop's font
 # resolution of 192 dots per inch doubles the window.
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
 start_copy scaled
 scaled=$(find_windows "$title") || fail "the main window did not appear at 192 dpi"
+# The default size is what fits the screen of 512 x 384 of the program's
+# pixels from (40, 40): 8 pixels of frame from the width, 64 of title bar
+# from the height.
 width=$(xwininfo -id "$scaled" | awk '/^ *Width:/ {print $2}')
-[[ $width -eq 1600 ]] || fail "at 192 dpi the window is $width pixels wide, not 1600"
+[[ $width -eq 928 ]] || fail "at 192 dpi the window is $width pixels wide, not 2 x 464"
+where=$(fits_screen "$scaled") || fail "at 192 dpi the window is off the screen: $where"
 # Its text in the screen's own pixels, not in blocks of 2 x 2: every other
 # pixel of the menu bar's titles, each doubled, does not give them back.
 eval "$(xdotool getwindowgeometry --shell "$scaled")"

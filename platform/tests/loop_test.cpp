@@ -285,6 +285,69 @@ TEST(MessageLoop, TopLevelWindowsAreKeptToAFewTimesTheDisplay) {
     EXPECT_EQ(r.right, 5000);
 }
 
+// A window made at the default size fits the display: its default client
+// area is narrowed by its position and frame (8) and shortened by its
+// position and the window manager's title bar (64), the menu bar's lines at
+// that width taken from it too. The demo's bar is one line of 22 from 162
+// pixels wide, two (43) below, three (64) below 106. Sizes the program gives
+// are kept.
+TEST(MessageLoop, ADefaultSizedWindowFitsTheDisplay) {
+    struct Case {
+        int displayWidth, displayHeight; // 0: none known
+        int width, height;               // the surface, menu bar and client
+    };
+    const Case cases[] = {
+        {0, 0, 800, 622},     {1920, 1080, 800, 622}, {960, 540, 800, 436},
+        {640, 512, 592, 408}, {200, 300, 152, 196},   {100, 100, 52, 65},
+    };
+    for (const Case& c : cases) {
+        Session session(SessionOptions{.trace = false});
+        platform::TheHeadlessBackend().SetDisplaySize(c.displayWidth, c.displayHeight);
+        DestroyWindow(MakeTestWindow(100, 100, "DemoMenu"));
+        HWND w = CreateWindow("TestMenuClass", "Default", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, 1, nullptr);
+        const platform::WindowRecord* r = platform::WindowOf(w);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(std::pair(r->x, r->y), std::pair(40, 40)) << c.displayWidth;
+        EXPECT_EQ(r->canvas.pixels.width, c.width) << c.displayWidth;
+        EXPECT_EQ(r->canvas.pixels.height, c.height) << c.displayWidth;
+        const platform::HeadlessBackend::Native* n =
+            platform::TheHeadlessBackend().NativeOf(r->native);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(std::pair(n->width, n->height), std::pair(c.width, c.height)) << c.displayWidth;
+        HWND given = CreateWindow("TestMenuClass", "Given", WS_OVERLAPPEDWINDOW, 10, 10, 800, 622,
+                                  0, 0, 1, nullptr);
+        if (c.displayWidth >= 400 || c.displayWidth == 0) {
+            EXPECT_EQ(platform::WindowOf(given)->canvas.pixels.width, 800) << c.displayWidth;
+            EXPECT_EQ(platform::WindowOf(given)->canvas.pixels.height, 622) << c.displayWidth;
+        }
+    }
+}
+
+// A narrow window's menu bar may wrap onto more lines than the display is
+// high: its surface holds the whole bar and a row of client, but the native
+// window is kept to twice the display, made, moved or at the default size.
+TEST(MessageLoop, ANativeWindowIsKeptToTheDisplayPastItsMenuBar) {
+    Session session(SessionOptions{.trace = false});
+    platform::TheHeadlessBackend().SetDisplaySize(20, 16);
+    const auto nativeSize = [](HWND w) {
+        const platform::WindowRecord* r = platform::WindowOf(w);
+        const platform::HeadlessBackend::Native* n =
+            platform::TheHeadlessBackend().NativeOf(r->native);
+        return std::pair(n->width, n->height);
+    };
+    HWND made = MakeTestWindow(30, 30, "DemoMenu");
+    EXPECT_EQ(MenuBarHeight(made), 64);
+    EXPECT_EQ(platform::WindowOf(made)->canvas.pixels.height, 65);
+    EXPECT_EQ(nativeSize(made), std::pair(30, 30));
+    MoveWindow(made, 0, 0, 40, 100, TRUE);
+    EXPECT_EQ(platform::WindowOf(made)->canvas.pixels.height, 65);
+    EXPECT_EQ(nativeSize(made), std::pair(40, 32));
+    HWND byDefault = CreateWindow("TestMenuClass", "Default", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, 1, nullptr);
+    EXPECT_EQ(nativeSize(byDefault), std::pair(1, 32));
+}
+
 // Windows placed by default cascade, and step past the windows shown on the
 // screen, another copy's among them (its client area a little right of and
 // below the step's corner, under a window manager's title bar).

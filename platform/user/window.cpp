@@ -61,6 +61,24 @@ int DefaultPosition() {
     return CascadeOrigin + step * CascadeStep;
 }
 
+// A window made at the default size fits the display it opens on: the
+// default client area, narrowed and shortened by what the window's position,
+// the window manager's frame and title bar take of the display (the program
+// draws at any size). With no display known, the default client area.
+constexpr int FrameAllowance = 8;
+
+void DefaultSurfaceSize(HMENU menu, int x, int y, int* width, int* height) {
+    int client = DefaultClientHeight, displayWidth = 0, displayHeight = 0;
+    *width = DefaultClientWidth;
+    Backend* b = CurrentBackend();
+    if (b && b->DisplaySize(&displayWidth, &displayHeight)) {
+        *width = std::clamp(displayWidth - std::max(0, x) - FrameAllowance, 1, DefaultClientWidth);
+        const int room = displayHeight - std::max(0, y) - TitleBarAllowance;
+        client = std::clamp(room - MenuBarHeightFor(menu, *width), 1, DefaultClientHeight);
+    }
+    *height = client + MenuBarHeightFor(menu, *width);
+}
+
 // The icon's pixels as the window system takes them: 0xAARRGGBB, the
 // masked ones transparent.
 Surface IconPixels(const IconResource* icon) {
@@ -287,12 +305,11 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
             w->menu = user.menuBar.load(cls->menuName.c_str());
         }
         if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) x = y = DefaultPosition();
-        // Width and height are those of the whole surface: menu bar and client.
+        // Width and height are those of the whole window: menu bar and
+        // client. The surface holds at least the bar and a row of client;
+        // a window shorter than that shows what it can of it.
         const bool defaultSize = width == CW_USEDEFAULT || height == CW_USEDEFAULT;
-        if (defaultSize) {
-            width = DefaultClientWidth;
-            height = DefaultClientHeight + MenuBarHeightFor(w->menu, width);
-        }
+        if (defaultSize) DefaultSurfaceSize(w->menu, x, y, &width, &height);
         ClampTopLevelSize(&width, &height);
         w->menuBarHeight = MenuBarHeightFor(w->menu, width);
         w->x = x;
@@ -303,7 +320,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
         w->canvas.pixels.Resize(w->width, w->height + w->menuBarHeight);
         Backend* b = CurrentBackend();
         if (b) {
-            w->native = b->CreateNativeWindow(w->text, x, y, w->width, w->height + w->menuBarHeight,
+            w->native = b->CreateNativeWindow(w->text, x, y, w->width, height,
                                               (style & WS_THICKFRAME) != 0);
             if (!w->native) return 0;
             TellWindowSystem(b, w.get());
@@ -516,12 +533,13 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
         w->width = width;
         w->height = clientH;
         w->menuBarHeight = bar;
+        // The native window is as asked, even when only a bar that fills
+        // it changes nothing else.
+        if (CurrentBackend() && w->native)
+            CurrentBackend()->ResizeNativeWindow(w->native, w->width, height);
         if (changed) {
             Rasterised(w->canvas).Resize(w->width, w->height + w->menuBarHeight);
             DrawMenuBarOf(w);
-            if (CurrentBackend() && w->native)
-                CurrentBackend()->ResizeNativeWindow(w->native, w->width,
-                                                     w->height + w->menuBarHeight);
             SendMessage(window, WM_SIZE, 0, MAKELPARAM(w->width, w->height));
             if ((w = WindowOf(window)) != nullptr) InvalidateAll(w, true);
         }

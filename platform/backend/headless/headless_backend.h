@@ -46,6 +46,7 @@ class HeadlessBackend final : public Backend {
         activeWindow = 0;
         mouseCapture = 0;
         others.clear();
+        displayWidth = displayHeight = 0;
     }
 
     void Push(Event e) { events.push_back(std::move(e)); }
@@ -102,6 +103,17 @@ class HeadlessBackend final : public Backend {
     // Windows of other programs, by the origins of their client areas.
     void SetOtherWindows(std::vector<std::pair<int, int>> origins) { others = std::move(origins); }
     std::vector<std::pair<int, int>> ShownWindowOrigins() override { return others; }
+    // The display's size in surface pixels; none is known while it is 0.
+    void SetDisplaySize(int width, int height) {
+        displayWidth = width;
+        displayHeight = height;
+    }
+    bool DisplaySize(int* width, int* height) override {
+        if (displayWidth <= 0 || displayHeight <= 0) return false;
+        *width = displayWidth;
+        *height = displayHeight;
+        return true;
+    }
     void Present(NativeWindow window, const Surface& surface) override;
     // Digests of the surfaces presented since the reset, when kept.
     const std::vector<PresentedFrame>& Frames() const { return frames; }
@@ -151,6 +163,7 @@ class HeadlessBackend final : public Backend {
     std::vector<PresentedFrame> frames;
     NativeWindow mouseCapture = 0;
     std::vector<std::pair<int, int>> others;
+    int displayWidth = 0, displayHeight = 0;
 };
 
 // The one headless backend of the process.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -32,6 +33,20 @@ long RunsFinished = 0;
 double AveragesOfFinishedRuns = 0;
 bool ReportFailed = false;
 std::string ExportError; // why a chart or the numbers could not be written
+
+// A standard stream the caller closed is given /dev/null, opened the wrong way
+// round, so that it still behaves as closed (writes to standard output fail
+// with EBADF and are reported) while no file opened later, the results file
+// above all, can take its number and receive the program's output. False when
+// /dev/null cannot be opened.
+bool OccupyClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is taken, and the ones below fd are open.
+        if (::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) != fd) return false;
+    }
+    return true;
+}
 
 void RequestStop(int) {
     StopRequested = 1;
@@ -103,6 +118,7 @@ class Progress {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!OccupyClosedStandardStreams()) return 1;
     RunOptions options;
     std::string error;
     switch (ParseRunOptions(argc, argv, PngChartsAvailable(), options, error)) {

@@ -65,6 +65,19 @@ rm -f vorlex.par && mkfifo vorlex.par && mkdir vorlex.sav
 check "a pipe as parameter file blocks nothing" test "$(status timeout 60 "$run")" = 1
 rm vorlex.par && rmdir vorlex.sav
 
+# A standard stream the caller closed: the results file must not open with
+# its number and take what is meant for it, and a write to it fails.
+printf 'notes\r\n' > vorlex.sav
+printf '1\r\n2\r\n1000\r\n1000\r\n0\r\n' > vorlex.par
+"$run" --runs 2 --csv >&- 2>/dev/null; code=$?
+check "--csv with standard output closed exits 1" test "$code" = 1
+check "and writes no numbers into the results file" test "$(grep -ac '^Run,' vorlex.sav)" = 0
+check "which keeps what it had" test "$(head -n 1 vorlex.sav)" = $'notes\r'
+"$run" --json >/dev/full 2>&-; code=$?
+check "a failure with standard error closed exits 1" test "$code" = 1
+check "and writes no message into the results file" test "$(grep -ac 'vorlex-run' vorlex.sav)" = 0
+rm -f vorlex.sav
+
 # A report that cannot be written says why, in the system's words; nothing
 # of it stays.
 printf '2\r\n5\r\n100\r\n1000\r\n17\r\n' > vorlex.par
@@ -109,5 +122,5 @@ rm -f ro/vorlex.sav && chmod 555 ro
 check "read-only directory exits 1" test "$(cd ro && status $as_user "$run")" = 1
 chmod 755 ro
 
-echo "$((30 - failures)) passed, $failures failed"
+echo "$((35 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -39,4 +39,24 @@ check "and says why" grep -q 'cannot write to standard output: No space left on 
 run --version >/dev/full 2>err; status=$?
 check "--version into a full disk exits 1 (status $status)" test "$status" = 1
 
+run --version >&- 2>err; status=$?
+check "--version with standard output closed exits 1 (status $status)" test "$status" = 1
+check "and says why" grep -q 'cannot write to standard output: Bad file descriptor' err
+
+# Started with standard output and error closed, the program must not let its
+# connection to the display take their numbers, where its messages would go.
+if command -v xvfb-run >/dev/null; then
+    rm -f fds
+    xvfb-run -a -s "-nolisten tcp" bash -c '"$0" >&- 2>&- & pid=$!
+        # The display connection is open once the window is mapped.
+        until xwininfo -root -tree 2>/dev/null | grep -q "Central-Limit-Theorem Simulator"; do
+            kill -0 $pid 2>/dev/null || exit 1
+            sleep 0.05
+        done
+        readlink /proc/$pid/fd/1 /proc/$pid/fd/2 > fds
+        kill $pid; wait $pid' "$program"
+    check "with standard output and error closed they hold /dev/null" \
+        test "$(cat fds 2>/dev/null)" = $'/dev/null\n/dev/null'
+fi
+
 [[ $failures -eq 0 ]]

@@ -5,13 +5,35 @@
 #include "sdl_backend.h"
 #include "winapi.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+namespace {
+
+// A standard stream the caller closed is given /dev/null, opened the wrong way
+// round, so that it still behaves as closed (an answer to --help that cannot
+// be written is reported) while no file or socket opened later, the results
+// file or the display's connection, can take its number and receive the
+// program's messages. False when /dev/null cannot be opened.
+bool OccupyClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is taken, and the ones below fd are open.
+        if (::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) != fd) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (!OccupyClosedStandardStreams()) return 1;
     if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) return answered;
 #if defined(__GLIBC__)
     // Buffers of a quarter megabyte and more (window surfaces, the

@@ -48,6 +48,17 @@ bool OccupyClosedStandardStreams() {
     return true;
 }
 
+// Writes the answer to --help or --version; 1 with a message when it cannot.
+int Answer(const char* text) {
+    errno = 0;
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vorlex-run: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 void RequestStop(int) {
     StopRequested = 1;
 }
@@ -119,15 +130,16 @@ class Progress {
 
 int main(int argc, char** argv) {
     if (!OccupyClosedStandardStreams()) return 1;
+    // Past a file size limit a write fails with EFBIG and the report's
+    // failure is told, instead of the signal ending the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     RunOptions options;
     std::string error;
     switch (ParseRunOptions(argc, argv, PngChartsAvailable(), options, error)) {
     case OptionsResult::Help:
-        std::fputs(RunUsage, stdout);
-        return 0;
+        return Answer(RunUsage);
     case OptionsResult::Version:
-        std::puts("vorlex-run " VORLEX_VERSION);
-        return 0;
+        return Answer("vorlex-run " VORLEX_VERSION "\n");
     case OptionsResult::UsageError:
         std::fprintf(stderr, "vorlex-run: %s\n", error.c_str());
         return 2;

@@ -35,6 +35,16 @@ check "bad cell count exits 2" test "$(status "$run" --cells 30)" = 2
 check "zero runs exits 2" test "$(status "$run" --runs 0)" = 2
 check "usage error is one line" test "$("$run" --runs x 2>&1 >/dev/null | wc -l)" = 1
 
+# An answer that cannot be written: status 1 and the reason.
+for option in --help --version; do
+  for target in /dev/full closed; do
+    if [ "$target" = closed ]; then said=$("$run" "$option" 2>&1 >&-); code=$?; reason='Bad file descriptor'
+    else said=$("$run" "$option" 2>&1 >/dev/full); code=$?; reason='No space left on device'; fi
+    check "$option with standard output $target exits 1 (status $code)" test "$code" = 1
+    check "and says why" test "$said" = "vorlex-run: cannot write to standard output: $reason"
+  done
+done
+
 # A small fixed-seed run: 1000 averages of 5 with 20 cells, twice.
 printf '2\r\n5\r\n100\r\n1000\r\n17\r\n' > vorlex.par
 check "two runs exit 0" test "$(status "$run" --runs 2 --cells 20)" = 0
@@ -45,6 +55,14 @@ check "20 cell rows" grep -q $'^20  -5.0000 ' vorlex.sav
 body() { grep -v -e 'Date/Time Stamp' -e 'Elapsed Simulation' vorlex.sav | tr -d '\r'; }
 half=$(( $(body | wc -l) / 2 ))
 check "fixed seed repeats" test "$(body | head -n "$half" | md5sum)" = "$(body | tail -n "$half" | md5sum)"
+
+# Numbers that cannot be written end the runs with status 1 and the reason.
+for format in --json --csv; do
+  said=$("$run" --cells 20 "$format" 2>&1 >/dev/full); code=$?
+  check "$format into a full disk exits 1 (status $code)" test "$code" = 1
+  check "and says why" test "$said" = "vorlex-run: cannot write the numbers to standard output: No space left on device"
+done
+rm -f vorlex.sav
 
 # A results file that cannot be opened: status 1 and a message.
 rm -f vorlex.sav && mkdir vorlex.sav
@@ -86,6 +104,13 @@ check "a file size limit exits 1" test "$code" = 1
 check "and says why" test "$message" = "vorlex-run: could not write the report to vorlex.sav: File too large"
 check "and leaves nothing" test ! -s vorlex.sav
 rm -f vorlex.sav
+# The same with SIGXFSZ left to end the process: the program ignores it
+# itself.
+message=$( (ulimit -f 1; env --default-signal=XFSZ "$run" --cells 20) 2>&1 >/dev/null); code=$?
+check "a file size limit without the signal ignored exits 1 (status $code)" test "$code" = 1
+check "and says why" test "$message" = "vorlex-run: could not write the report to vorlex.sav: File too large"
+check "and leaves nothing" test ! -s vorlex.sav
+rm -f vorlex.sav
 
 # Ctrl-C, SIGTERM and SIGHUP end the run without a partial report.
 printf '1\r\n100\r\n10000\r\n2000000000\r\n3\r\n' > vorlex.par
@@ -122,5 +147,5 @@ rm -f ro/vorlex.sav && chmod 555 ro
 check "read-only directory exits 1" test "$(cd ro && status $as_user "$run")" = 1
 chmod 755 ro
 
-echo "$((35 - failures)) passed, $failures failed"
+echo "$((50 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

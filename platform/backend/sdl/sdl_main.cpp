@@ -6,6 +6,7 @@
 #include "winapi.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -34,6 +35,9 @@ bool OccupyClosedStandardStreams() {
 
 int main(int argc, char** argv) {
     if (!OccupyClosedStandardStreams()) return 1;
+    // Past a file size limit a write fails with EFBIG and the program says
+    // the results were not saved, instead of the signal ending it mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) return answered;
 #if defined(__GLIBC__)
     // Buffers of a quarter megabyte and more (window surfaces, the

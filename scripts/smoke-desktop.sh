@@ -7,7 +7,8 @@
 # stacked above it); bare, the scale taken from the desktop's font
 # resolution and the text drawn at that density; under the window manager,
 # the main window not raised over the open dialog and the dialog not
-# minimised alone.
+# minimised alone, a window shorter than its menu bar showing the bar cut at
+# its edge, and at a scale of 2 the window opening within the screen.
 # Called by smoke-window.sh, on a virtual X server of its own: this script
 # starts a window manager there and sets the root window's X resources.
 #
@@ -59,7 +60,8 @@ find_windows() {
 }
 
 # Whether the window `$1`, its frame's bottom edge (under a window manager)
-# included, lies within the screen.
+# included, lies within the screen; leaves its client area's place and size
+# in wx, wy, ww, wh.
 fits_screen() {
   local geometry screen bottom=0
   geometry=$(xwininfo -id "$1")
@@ -166,6 +168,28 @@ wait "${pids[0]}" 2>/dev/null || true
 pids=()
 
 if [[ -n $manager ]]; then
+  # A window shorter than its menu bar shows the bar's top rows as they are
+  # drawn in a taller window, cut at its edge, not squeezed into it.
+  start_copy cut
+  cut=$(find_windows "$title") || fail "the main window did not appear for the short window"
+  xdotool windowsize --sync "$cut" 600 300 2>/dev/null || xdotool windowsize "$cut" 600 300
+  sleep 0.5
+  fits_screen "$cut" >/dev/null || true
+  import -window root -crop "600x12+$wx+$wy" +repage "$work/tall.png"
+  xdotool windowsize "$cut" 600 12
+  differ=1
+  for _ in $(seq 50); do
+    sleep 0.1
+    fits_screen "$cut" >/dev/null || true
+    [[ $wh -eq 12 ]] || continue
+    import -window root -crop "600x12+$wx+$wy" +repage "$work/short.png"
+    differ=$(compare -metric AE "$work/tall.png" "$work/short.png" null: 2>&1 || true)
+    [[ $differ -eq 0 ]] && break
+  done
+  [[ $differ -eq 0 ]] || fail "a window 12 pixels high shows its menu bar changed ($differ pixels)"
+  kill "${pids[0]}"
+  wait "${pids[0]}" 2>/dev/null || true
+  pids=()
   # At 144 dots per inch (a scale of 2) the window opens within the screen,
   # its title bar and frame included.
   xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	144"

@@ -36,7 +36,7 @@ namespace {
 
 struct SdlWindow {
     SDL_Window* window = nullptr;
-    int width = 0, height = 0; // surface size
+    int width = 0, height = 0; // the window's size as the layer has it, in its pixels
 };
 
 unsigned MapKey(SDL_Keycode k) {
@@ -126,6 +126,24 @@ ScaleSources ScaleSourcesNow(X11Desktop& x11) {
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) sources.displayDpi = dpi;
     return sources;
+}
+
+// Copies `source` into `target` from their top left corners, each pixel
+// `factor` × `factor` pixels of the target, as many whole pixels as the
+// target holds; what is left of the target, white.
+void PresentCut(SDL_Surface* source, SDL_Surface* target, int factor) {
+    SDL_Rect from{0, 0, std::min(source->w, target->w / factor),
+                  std::min(source->h, target->h / factor)};
+    SDL_Rect to{0, 0, from.w * factor, from.h * factor};
+    const Uint32 white = SDL_MapRGB(target->format, 255, 255, 255);
+    SDL_Rect right{to.w, 0, target->w - to.w, target->h};
+    SDL_Rect below{0, to.h, to.w, target->h - to.h};
+    if (right.w > 0) SDL_FillRect(target, &right, white);
+    if (below.h > 0) SDL_FillRect(target, &below, white);
+    if (factor == 1)
+        SDL_BlitSurface(source, &from, target, &to);
+    else
+        SDL_BlitScaled(source, &from, target, &to);
 }
 
 } // namespace
@@ -333,12 +351,17 @@ void SdlBackend::Present(NativeWindow n, const Surface& surface) {
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(surface.pixels.data()), width,
                                            height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
     if (!source) return;
-    // Over the whole window, as it stands: pixel for pixel when the surface
-    // is of the window's density, else by whole factors of the rest of the
-    // scale, and nearest pixels (SDL's stretch) while the window system is
-    // resizing.
-    if (target->w == width && target->h == height)
-        SDL_BlitSurface(source, nullptr, target, nullptr);
+    // Once the layer has the window's size: from the top left corner, pixel
+    // for pixel when the surface is of the window's density, else by the
+    // whole factor of the rest of the scale, cut at the window's edge (a
+    // window shorter than its menu bar shows what it can), so that the mouse
+    // meets what is shown. While the window system is resizing it: stretched
+    // over it, nearest pixels (SDL's stretch), until the layer catches up.
+    const int s = impl->scale;
+    const bool settled = target->w / s == w->width && target->h / s == w->height;
+    const int factor = surface.scale > 0 && s % surface.scale == 0 ? s / surface.scale : 0;
+    if (settled && factor > 0)
+        PresentCut(source, target, factor);
     else
         SDL_BlitScaled(source, nullptr, target, nullptr);
     SDL_FreeSurface(source);

@@ -8,7 +8,8 @@
 # resolution and the text drawn at that density; under the window manager,
 # the main window not raised over the open dialog and the dialog not
 # minimised alone, a window shorter than its menu bar showing the bar cut at
-# its edge, and at a scale of 2 the window opening within the screen.
+# its edge and taking clicks where it shows its titles, and at a scale of 2
+# the window opening within the screen.
 # Called by smoke-window.sh, on a virtual X server of its own: this script
 # starts a window manager there and sets the root window's X resources.
 #
@@ -187,8 +188,27 @@ if [[ -n $manager ]]; then
     [[ $differ -eq 0 ]] && break
   done
   [[ $differ -eq 0 ]] || fail "a window 12 pixels high shows its menu bar changed ($differ pixels)"
-  kill "${pids[0]}"
-  wait "${pids[0]}" 2>/dev/null || true
+  # 60 pixels wide, the bar takes a line a title, five in all, of which a
+  # window 40 high shows the first: a click there opens File, whose Exit
+  # the x then chooses.
+  xdotool windowsize "$cut" 60 40
+  for _ in $(seq 50); do
+    sleep 0.1
+    fits_screen "$cut" >/dev/null || true
+    [[ $wh -eq 40 ]] && break
+  done
+  sleep 0.3
+  xdotool mousemove $((wx + 10)) $((wy + 10)) click 1
+  sleep 0.3
+  keys_to "$cut" x
+  for _ in $(seq 50); do
+    kill -0 "${pids[0]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "${pids[0]}" 2>/dev/null; then
+    fail "a click on the File title of a window shorter than its menu bar did not open File"
+  fi
+  wait "${pids[0]}" || fail "the short window's copy did not end with status 0"
   pids=()
   # At 144 dots per inch (a scale of 2) the window opens within the screen,
   # its title bar and frame included.

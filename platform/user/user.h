@@ -167,10 +167,12 @@ void ClientOrigin(const WindowRecord* w, int* x, int* y);
 // The window's client area, in its top-level surface, clipped by its parents.
 PixelRect ClientRectInSurface(const WindowRecord* w);
 bool IsEnabledChain(const WindowRecord* w); // the window and its parents all enabled
-// Keeps a top-level window's whole surface (menu bar and client) to what a
-// screen can show: DisplayMultiple times the display in each direction, or
-// that many times a large display when the backend knows none - as a window
-// manager keeps a window's tracking size. A surface costs 4 bytes a pixel.
+// Keeps a top-level window (menu bar and client) to what a screen can show:
+// DisplayMultiple times the display in each direction, or that many times a
+// large display when the backend knows none - as a window manager keeps a
+// window's tracking size. A surface costs 4 bytes a pixel; it is the
+// window's size but where a narrow window's bar wraps past it, when it holds
+// the whole bar and a row of client.
 constexpr int DisplayMultiple = 2;
 constexpr int AssumedDisplayWidth = 1920, AssumedDisplayHeight = 1200;
 void ClampTopLevelSize(int* width, int* height);

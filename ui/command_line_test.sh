@@ -47,16 +47,19 @@ check "and says why" grep -q 'cannot write to standard output: Bad file descript
 # connection to the display take their numbers, where its messages would go.
 if command -v xvfb-run >/dev/null; then
     rm -f fds
-    xvfb-run -a -s "-nolisten tcp" bash -c '"$0" >&- 2>&- & pid=$!
+    xvfb-run -a -s "-nolisten tcp" bash -c 'env --default-signal=XFSZ "$0" >&- 2>&- & pid=$!
         # The display connection is open once the window is mapped.
         until xwininfo -root -tree 2>/dev/null | grep -q "Central-Limit-Theorem Simulator"; do
             kill -0 $pid 2>/dev/null || exit 1
             sleep 0.05
         done
         readlink /proc/$pid/fd/1 /proc/$pid/fd/2 > fds
+        awk "/^SigIgn:/ { print \$2 }" /proc/$pid/status > ignored
         kill $pid; wait $pid' "$program"
     check "with standard output and error closed they hold /dev/null" \
         test "$(cat fds 2>/dev/null)" = $'/dev/null\n/dev/null'
+    # Past a file size limit a write must fail and be told, not end the run.
+    check "and it ignores SIGXFSZ itself" test $(( 0x$(cat ignored 2>/dev/null || echo 0) & 0x1000000 )) != 0
 fi
 
 [[ $failures -eq 0 ]]

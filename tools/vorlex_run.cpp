@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "driver.h"
@@ -87,6 +88,45 @@ double AveragesPerRun() {
     return static_cast<double>(batches * batch);
 }
 
+// The columns of the terminal on standard error, 80 when it does not say.
+int TerminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+// A line of the progress bar in at most `columns` characters: the bar is
+// shortened, then fields dropped, so that the line never wraps (a carriage
+// return only goes back to the start of the last row of a wrapped line).
+std::string ProgressLine(int columns, double fraction, double done, double total, double rate,
+                         long left) {
+    char percent[16], counts[64], speed[32], remaining[48];
+    std::snprintf(percent, sizeof percent, "%5.1f%%", fraction * 100);
+    std::snprintf(counts, sizeof counts, " %.0f/%.0f averages", done, total);
+    std::snprintf(speed, sizeof speed, ", %.3g/s", rate);
+    std::snprintf(remaining, sizeof remaining, ", %ld:%02ld:%02ld left", left / 3600,
+                  left / 60 % 60, left % 60);
+    // The fields from the most to the least wanted, fewer as space runs out.
+    const std::string choices[] = {std::string(percent) + counts + speed + remaining,
+                                   std::string(percent) + counts + remaining,
+                                   std::string(percent) + remaining, percent};
+    // The last column is left free: a terminal may wrap on a character there.
+    const int room = std::max(columns - 1, 0);
+    constexpr int WidestBar = 30, NarrowestBar = 10, BarFrame = 3; // "[", "] "
+    for (const std::string& fields : choices) {
+        const int barWidth = std::min(WidestBar, room - BarFrame - static_cast<int>(fields.size()));
+        if (barWidth < NarrowestBar) continue;
+        const int filled = static_cast<int>(fraction * barWidth);
+        return "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] " + fields;
+    }
+    // Without the bar the fields need not stand in line with it.
+    for (const std::string& fields : choices) {
+        const std::string trimmed = fields.substr(fields.find_first_not_of(' '));
+        if (static_cast<int>(trimmed.size()) <= room) return trimmed;
+    }
+    return ""; // not even the percentage fits
+}
+
 // A one-line progress bar on a terminal: averages done of the total, the
 // rate and the time left.
 class Progress {
@@ -106,13 +146,11 @@ class Progress {
         const double rate = seconds > 0 ? done / seconds : 0;
         const double fraction = total_ > 0 ? std::min(done / total_, 1.0) : 1.0;
         const long left = rate > 0 ? static_cast<long>((total_ - done) / rate) : 0;
-        char bar[31];
-        const int filled = static_cast<int>(fraction * 30);
-        for (int i = 0; i < 30; ++i) bar[i] = i < filled ? '#' : '.';
-        bar[30] = '\0';
-        std::fprintf(stderr, "\r[%s] %5.1f%% %.0f/%.0f averages, %.3g/s, %ld:%02ld:%02ld left ",
-                     bar, fraction * 100, done, total_, rate, left / 3600, left / 60 % 60,
-                     left % 60);
+        // The width is asked each time: the window may have been resized.
+        const std::string line =
+            ProgressLine(TerminalColumns(), fraction, done, total_, rate, left);
+        // Cleared to the end after the text, for a line shorter than the last.
+        std::fprintf(stderr, "\r%s\033[K", line.c_str());
     }
 
     void Finish() {

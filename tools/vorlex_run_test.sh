@@ -52,7 +52,7 @@ check "two reports appended" test "$(grep -c 'Date/Time Stamp' vorlex.sav)" = 2
 check "1000 averages each" test "$(grep -c 'Total Number of Averages     = 1000' vorlex.sav)" = 2
 check "20 cell rows" grep -q $'^20  -5.0000 ' vorlex.sav
 # With a fixed seed the two runs are identical but for the stamp and time.
-body() { grep -v -e 'Date/Time Stamp' -e 'Elapsed Simulation' vorlex.sav | tr -d '\r'; }
+body() { grep -av -e 'Date/Time Stamp' -e 'Elapsed Simulation' vorlex.sav | tr -d '\r'; }
 half=$(( $(body | wc -l) / 2 ))
 check "fixed seed repeats" test "$(body | head -n "$half" | md5sum)" = "$(body | tail -n "$half" | md5sum)"
 
@@ -132,6 +132,19 @@ wait_for_text progress ' averages' "$shell"
 kill -INT "$(cat pid)"
 wait "$shell"
 check "progress counts whole batches" grep -q '/1000000000 averages' progress
+# At any width the line fits in the terminal, its last column left free: a
+# line that wrapped would leave a row behind at each update.
+for columns in 80 40 20; do
+  rm -f pid progress
+  script -qfec "stty cols $columns; echo \$\$ > pid; exec '$run' --runs 100000" /dev/null \
+    </dev/null >progress 2>&1 &
+  shell=$!
+  wait_for_text progress '%' "$shell"
+  kill -INT "$(cat pid)"
+  wait "$shell"
+  widest=$(tr '\r' '\n' < progress | sed 's/\x1b\[K//g' | awk '{ if (length > w) w = length } END { print w + 0 }')
+  check "progress fits $columns columns (widest line $widest)" test "$widest" -gt 0 -a "$widest" -lt "$columns"
+done
 rm -f vorlex.sav
 
 # Permission cases, as an unprivileged user (root ignores permission bits):
@@ -147,5 +160,5 @@ rm -f ro/vorlex.sav && chmod 555 ro
 check "read-only directory exits 1" test "$(cd ro && status $as_user "$run")" = 1
 chmod 755 ro
 
-echo "$((50 - failures)) passed, $failures failed"
+echo "$((53 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

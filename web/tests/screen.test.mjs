@@ -118,7 +118,7 @@ function mixedBlocks(img, k, top, bottom) {
   return mixed;
 }
 
-for (const ratio of [1.5, 2, 3]) {
+for (const ratio of [1.25, 1.5, 2, 3]) {
   test(`at a device pixel ratio of ${ratio} the program draws at the screen's density: text in its finer pixels, a line of one layer pixel whole screen pixels thick`, async () => {
     const context = await session.newContext({ deviceScaleFactor: ratio });
     const page = await openProgram(context, session.url);
@@ -140,6 +140,52 @@ for (const ratio of [1.5, 2, 3]) {
     assert.ok(mixedBlocks(img, k, 0, rows[0]) > 100, 'menu text drawn in the finer pixels');
     await context.close();
   });
+}
+
+// A window's canvas on the screen: its bitmap's size, its size and place in
+// the screen's pixels, and its size in the layer's pixels.
+function canvasOnScreen(page, caption) {
+  return page.evaluate((selector) => {
+    const c = document.querySelector(selector + ' canvas'), r = c.getBoundingClientRect();
+    const ratio = window.devicePixelRatio;
+    return { width: c.width, height: c.height, layerWidth: Number(c.dataset.layerWidth),
+      layerHeight: Number(c.dataset.layerHeight), screen: { left: r.left * ratio, top: r.top * ratio,
+        width: r.width * ratio, height: r.height * ratio } };
+  }, frameSelector(caption));
+}
+
+// Whole screen pixels per canvas pixel, on the grid of the screen's
+// pixels: the canvas's size on the screen a whole multiple of its bitmap's,
+// its corner on a screen pixel.
+function assertShownWhole(canvas, what) {
+  const near = (x, y) => Math.abs(x - y) < 0.05;
+  const per = Math.round(canvas.screen.width / canvas.width);
+  const shown = JSON.stringify(canvas);
+  assert.ok(per >= 1, `${what}: ${shown}`);
+  assert.ok(near(canvas.screen.width, per * canvas.width), `${what} width: ${shown}`);
+  assert.ok(near(canvas.screen.height, per * canvas.height), `${what} height: ${shown}`);
+  assert.ok(near(canvas.screen.left, Math.round(canvas.screen.left)), `${what} left: ${shown}`);
+  assert.ok(near(canvas.screen.top, Math.round(canvas.screen.top)), `${what} top: ${shown}`);
+}
+
+for (const ratio of [1.25, 1.5, 1.75]) {
+  for (const viewport of [{ width: 1000, height: 720 }, { width: 1920, height: 1080 }]) {
+    test(`at a device pixel ratio of ${ratio} on ${viewport.width} x ${viewport.height} every canvas pixel is whole screen pixels, the design size kept`, async () => {
+      const context = await session.newContext({ viewport, deviceScaleFactor: ratio });
+      const page = await openProgram(context, session.url);
+      const main = await canvasOnScreen(page, MAIN_CAPTION);
+      assertShownWhole(main, 'main window');
+      assert.ok(main.layerWidth >= 800 && main.layerHeight >= 600, JSON.stringify(main));
+      // A CSS pixel per layer pixel at least: the layer is never shown smaller.
+      assert.ok(main.screen.width >= ratio * main.layerWidth - 0.05, JSON.stringify(main));
+
+      await menuKeys(page, 'S', 'N');
+      await waitForDialog(page, SAMPLE_SIZE_CAPTION);
+      assertShownWhole(await canvasOnScreen(page, SAMPLE_SIZE_CAPTION), 'dialog');
+      await page.keyboard.press('Escape');
+      await context.close();
+    });
+  }
 }
 
 test('on a large screen of high density the window holds no more pixels than a 4K screen has', async () => {

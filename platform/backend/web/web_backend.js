@@ -19,7 +19,8 @@ var WebBackendLibrary = {
     // Frame geometry in the layer's pixels. The page shows the layer's
     // pixels `zoom` CSS pixels wide: the program's window as a whole, frames
     // and all, is zoomed to fill the desktop, never below its design size
-    // (the desktop scrolls instead).
+    // (the desktop scrolls instead). The zoom is always a whole number of
+    // the screen's pixels, so that a canvas is never resampled.
     BORDER: 2,
     TITLE: 22,
     CLOSE_WIDTH: 20,
@@ -27,9 +28,9 @@ var WebBackendLibrary = {
     TITLE_FONT: 13,
     zoom: 1,
     design: null, // the size the first resizable window was made with
-    // The screen's pixels each way per layer pixel the layer draws with: the
-    // zoom times the device's pixel ratio, to the nearest whole number (the
-    // browser takes the canvas the rest of the way).
+    // The canvas's pixels each way per layer pixel the layer draws with: the
+    // screen's pixels per layer pixel, or a whole fraction of them where a
+    // window that large would hold more than MAX_PIXELS.
     scale: 1,
     ratio: 1, // the device pixel ratio the scale was taken at
     MAX_PIXELS: 3840 * 2160,
@@ -97,7 +98,8 @@ var WebBackendLibrary = {
       document.addEventListener('paste', function (e) {
         if (e.clipboardData) WebUi.clipboard = e.clipboardData.getData('text/plain');
       });
-      WebUi.scale = Math.max(1, Math.min(4, Math.round(window.devicePixelRatio || 1)));
+      WebUi.ratio = window.devicePixelRatio || 1;
+      WebUi.scale = WebUi.scaleFor(WebUi.screenPixels(), 4);
       new ResizeObserver(WebUi.fitResizable).observe(WebUi.desktop);
       WebUi.watchPixelRatio();
       setInterval(WebUi.checkPixelRatio, 500);
@@ -281,16 +283,26 @@ var WebBackendLibrary = {
       };
     },
 
-    // The largest zoom at which the design size, frame included, fits the
-    // desktop, taken in steps that make whole screen pixels of the layer's
-    // (so that nothing is resampled); 1 when the desktop is smaller.
-    fittedZoom: function () {
+    // The screen's pixels each way per layer pixel, a whole number: the most
+    // at which the design size, frame included, fits the desktop, but never
+    // so few that a layer pixel is less than a CSS pixel (at a ratio of 1.25,
+    // 2: the zoom is 1.6, not 1, which would resample every canvas).
+    screenPixels: function () {
+      var ratio = WebUi.ratio, least = Math.ceil(ratio - 1e-9);
       var d = WebUi.design;
-      if (!d) return 1;
+      if (!d) return least;
       var outerW = d.width + 2 * WebUi.BORDER, outerH = d.height + 2 * WebUi.BORDER + WebUi.TITLE;
       var z = Math.min(WebUi.desktop.clientWidth / outerW, WebUi.desktop.clientHeight / outerH);
-      var ratio = window.devicePixelRatio || 1;
-      return Math.max(1, Math.floor(z * ratio + 1e-9) / ratio);
+      return Math.max(least, Math.floor(z * ratio + 1e-9));
+    },
+
+    // The largest whole fraction of the screen's pixels per layer pixel that
+    // is at most `most`, so that each canvas pixel is still whole screen
+    // pixels.
+    scaleFor: function (pixels, most) {
+      var scale = Math.max(1, Math.min(pixels, most));
+      while (pixels % scale !== 0) scale--;
+      return scale;
     },
 
     // Resizable windows fill the desktop at the zoom, and are never smaller
@@ -318,7 +330,7 @@ var WebBackendLibrary = {
 
     fitResizable: function () {
       WebUi.ratio = window.devicePixelRatio || 1;
-      var zoom = WebUi.fittedZoom();
+      var pixels = WebUi.screenPixels(), zoom = pixels / WebUi.ratio;
       if (zoom !== WebUi.zoom) {
         WebUi.zoom = zoom;
         WebUi.windows.forEach(WebUi.styleFrame);
@@ -327,7 +339,7 @@ var WebBackendLibrary = {
       // past that the browser takes the canvas the rest of the way.
       var size = WebUi.fittedSize();
       var most = Math.floor(Math.sqrt(WebUi.MAX_PIXELS / (size.width * size.height)));
-      var scale = Math.max(1, Math.min(4, most, Math.round(zoom * (window.devicePixelRatio || 1))));
+      var scale = WebUi.scaleFor(pixels, Math.min(4, most));
       if (scale !== WebUi.scale) {
         // Every window is drawn anew at the new density.
         WebUi.scale = scale;
@@ -384,6 +396,22 @@ var WebBackendLibrary = {
       win.frame.style.top = top * WebUi.zoom + 'px';
       win.x = left + WebUi.BORDER;
       win.y = top + WebUi.BORDER + WebUi.TITLE;
+      WebUi.snapToScreen(win);
+    },
+
+    // The bar above the desktop, and a frame's border (which the browser
+    // rounds its own way) and title bar, need not be whole screen pixels at
+    // every ratio: the frame is moved by the part of a screen pixel that
+    // puts its canvas's corner on one, so that the canvas is shown without
+    // resampling. A hidden frame is snapped when it is shown.
+    snapToScreen: function (win) {
+      if (!win.visible) return;
+      var r = win.canvas.getBoundingClientRect(), ratio = WebUi.ratio;
+      var dx = Math.round(r.left * ratio) - r.left * ratio;
+      var dy = Math.round(r.top * ratio) - r.top * ratio;
+      var style = win.frame.style;
+      if (Math.abs(dx) > 0.01) style.left = parseFloat(style.left) + dx / ratio + 'px';
+      if (Math.abs(dy) > 0.01) style.top = parseFloat(style.top) + dy / ratio + 'px';
     },
 
     // Where a dialog's surface goes: centred over the part of the window it
@@ -537,6 +565,7 @@ var WebBackendLibrary = {
     if (!win) return;
     win.visible = !!show;
     win.frame.style.display = show ? 'block' : 'none';
+    if (show) WebUi.place(win, win.x, win.y);
   },
 
   web_resize_window: function (id, width, height) {

@@ -69,6 +69,29 @@ bool WriteNumbers(long run, const VariationStats& stats, std::string& error) {
 
 } // namespace
 
+bool ChartFolderWritable(const RunOptions& options, std::string& error) {
+    if (options.Chart == ChartFormat::None) return true;
+    const std::string& path = options.ChartPath;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    // A chart is written to a new file in its folder and renamed over the old
+    // one, or, where the folder takes no new file, rewritten in place: then
+    // every chart file must already be there and writable.
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return true;
+    const int folderError = errno;
+    for (long run = 1; run <= options.Runs; ++run) {
+        const std::string file = NumberedChartPath(path, run, options.Runs);
+        if (::access(file.c_str(), W_OK) != 0) {
+            error = "cannot write the chart " + file + ": " +
+                    Reason(errno == ENOENT ? folderError : errno);
+            return false;
+        }
+    }
+    return true;
+}
+
 void StartExports(const RunOptions& options, FILE* out) {
     Options = options;
     NumbersOut = out;

@@ -7,6 +7,11 @@
 
 #include "run_options.h"
 
+// Whether the chart's folder takes new files, asked before any run so that
+// a wrong folder fails at once rather than after the runs. True without a
+// chart; false with `error` saying which and why otherwise.
+bool ChartFolderWritable(const RunOptions& options, std::string& error);
+
 // Takes the options for all runs of this invocation; `out` receives the
 // numbers (standard output in the program).
 void StartExports(const RunOptions& options, FILE* out);

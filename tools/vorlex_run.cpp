@@ -185,6 +185,10 @@ int main(int argc, char** argv) {
         break;
     }
 
+    if (!ChartFolderWritable(options, error)) {
+        std::fprintf(stderr, "vorlex-run: %s\n", error.c_str());
+        return 1;
+    }
     ReadParamFile();
     if (!OpenResultsFile()) {
         std::fprintf(stderr, "vorlex-run: cannot open %s for appending: %s\n", ResultsFileName,

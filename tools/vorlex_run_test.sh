@@ -64,6 +64,14 @@ for format in --json --csv; do
 done
 rm -f vorlex.sav
 
+# A chart whose folder is missing fails before the runs, not after them (these
+# would take hours), and leaves no report, since nothing ran.
+printf '1\r\n100\r\n10000\r\n2000000000\r\n3\r\n' > vorlex.par
+said=$(timeout 60 "$run" --chart nodir/x.svg 2>&1); code=$?
+check "a chart in a missing folder exits 1 at once (status $code)" test "$code" = 1
+check "and says why" test "$said" = "vorlex-run: cannot write the chart nodir/x.svg: No such file or directory"
+check "and appends no report" test ! -e vorlex.sav
+
 # A results file that cannot be opened: status 1 and a message.
 rm -f vorlex.sav && mkdir vorlex.sav
 check "unopenable results file exits 1" test "$(status "$run")" = 1
@@ -159,6 +167,18 @@ check "and keeps its contents" test "$(cat ro/vorlex.sav)" = $'earlier\r'
 rm -f ro/vorlex.sav && chmod 555 ro
 check "read-only directory exits 1" test "$(cd ro && status $as_user "$run")" = 1
 chmod 755 ro
+# A new chart in a folder that takes no new file fails before the runs; a
+# chart file already there is rewritten in place.
+: > ro/vorlex.sav && : > ro/x.svg
+[ "$(id -u)" = 0 ] && chown -R nobody ro
+chmod 555 ro
+said=$(cd ro && $as_user "$run" --chart y.svg 2>&1); code=$?
+check "a new chart in a read-only folder exits 1 (status $code)" test "$code" = 1
+check "and says why" test "$said" = "vorlex-run: cannot write the chart y.svg: Permission denied"
+check "and appends no report" test ! -s ro/vorlex.sav
+check "a chart there to rewrite exits 0" test "$(cd ro && status $as_user "$run" --chart x.svg)" = 0
+check "and is written" grep -q '<svg' ro/x.svg
+chmod 755 ro
 
-echo "$((53 - failures)) passed, $failures failed"
+echo "$((61 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -293,13 +293,15 @@ def main():
     check("--version prints the version", r.returncode == 0 and
           re.fullmatch(rb"vorlex-run \d+\.\d+\.\d+\n", r.stdout), r.stdout)
 
-    # Failed writes: status 1, the reason, and the report still appended.
+    # Failed writes: status 1 and the reason. A chart that cannot be written
+    # is known before the run, which then does not start; numbers that
+    # cannot be written leave the run's report appended.
     write_par(2, 5, 100, 1000, 17)
     r = run("--chart", "missing/c.svg")
     check("an unwritable chart exits 1", r.returncode == 1, r.returncode)
     check("and says which and why", b"cannot write the chart missing/c.svg: No such file"
           in r.stderr, r.stderr)
-    check("the report is still appended", len(reports()) == 1)
+    check("and nothing was run", not os.path.exists("vorlex.sav"))
     # A chart in a folder the user may not write (root ignores permission
     # bits, so root runs the program as an unprivileged user).
     os.mkdir("ro")
@@ -312,13 +314,14 @@ def main():
     check("a chart in a read-only folder exits 1", r.returncode == 1, r)
     check("and says so", b"cannot write the chart ro/c.svg: Permission denied" in r.stderr,
           r.stderr)
-    check("the report is still appended", len(reports()) == 2)
+    check("and nothing was run", not os.path.exists("vorlex.sav"))
     check("and the folder stays empty", os.listdir("ro") == [], os.listdir("ro"))
     with open("/dev/full", "wb") as full:
         r = run("--json", stdout=full)
     check("numbers to a full disk exit 1", r.returncode == 1, r.returncode)
     check("and say why", b"cannot write the numbers to standard output: No space left"
           in r.stderr, r.stderr)
+    check("the report is still appended", len(reports()) == 1)
 
     print("%d failed" % failures)
     return 1 if failures else 0

@@ -147,13 +147,14 @@ check "changelog compressed without a name or time stamp" \
 check "changelog's latest entry is this version" \
   test "$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version)" = "$version"
 
-# lintian, where it is installed: its errors fail the package, its
-# warnings and notes are only shown.
+# lintian, where it is installed: its errors fail the package, and so does
+# lintian failing to run; its warnings and notes are only shown.
 lintian_no_errors() {
-  local said
-  said=$(lintian "$deb" 2>/dev/null)
+  local said status=0
+  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || status=$?
+  said=$(grep -v '^running with root privileges' "$work/lintian.log")
   [[ -n $said ]] && echo "$said"
-  ! grep -q '^E: ' <<<"$said"
+  [[ $status -eq 0 ]] && ! grep -q '^E: ' <<<"$said"
 }
 if command -v lintian >/dev/null; then
   check "lintian finds no error" lintian_no_errors

@@ -117,7 +117,9 @@ std::string ProgressLine(int columns, double fraction, double done, double total
         const int barWidth = std::min(WidestBar, room - BarFrame - static_cast<int>(fields.size()));
         if (barWidth < NarrowestBar) continue;
         const int filled = static_cast<int>(fraction * barWidth);
-        return "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] " + fields;
+        std::string line = "[";
+        line.append(filled, '#').append(barWidth - filled, '.').append("] ").append(fields);
+        return line;
     }
     // Without the bar the fields need not stand in line with it.
     for (const std::string& fields : choices) {

@@ -73,10 +73,11 @@ void DrawChartOnce(HWND window, int frame) {
     ReleaseDC(window, dc);
 }
 
-void BM_DrawChart800x600(benchmark::State& state) {
+// One chart after another, drawn at once or recorded.
+void Charts(benchmark::State& state, bool drawAtOnce) {
     headless::SessionOptions options;
     options.trace = false;
-    options.drawAtOnce = true;
+    options.drawAtOnce = drawAtOnce;
     headless::Session session(options);
     HWND window = MakeChartWindow();
     int frame = 0;
@@ -86,19 +87,12 @@ void BM_DrawChart800x600(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+void BM_DrawChart800x600(benchmark::State& state) {
+    Charts(state, true);
+}
 BENCHMARK(BM_DrawChart800x600);
-
 void BM_RecordChart800x600(benchmark::State& state) {
-    headless::SessionOptions options;
-    options.trace = false;
-    headless::Session session(options);
-    HWND window = MakeChartWindow();
-    int frame = 0;
-    for (auto _ : state) {
-        DrawChartOnce(window, frame++);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
+    Charts(state, false);
 }
 BENCHMARK(BM_RecordChart800x600);
 

@@ -389,11 +389,9 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     // The box of the text's advances and line, grown to what its characters
     // can cover: the rows any character of the font reaches, and this
     // text's own pixels past its advances. Opaque, it is the background, so
-    // that text drawn over other text leaves nothing of it.
-    FontMetrics m = Metrics(font);
-    int width = TextWidth(font, text, count);
-    PixelRect box{dx, dy, dx + width, dy + std::max(m.height, m.inkHeight)};
-    if (count > 0) box = Union(box, Offset(TextInk(font, text, count), dx, dy));
+    // that text drawn over other text leaves nothing of it. The chart draws
+    // the same runs after every batch: their boxes are kept, not measured.
+    const PixelRect box = Offset(TextBox(TheGdiTables().textBoxes, font, text, count), dx, dy);
     DrawingOp op;
     op.kind = DrawingOp::Kind::Text;
     op.filled = d->bkMode == OPAQUE;

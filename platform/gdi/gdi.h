@@ -171,6 +171,7 @@ struct GdiTables {
     HGDIOBJ stock[StockCount] = {};
     DrawingTrace trace;
     size_t drawingListLimit = DefaultDrawingListLimit;
+    TextBoxMemo textBoxes; // TextOut's boxes of the runs drawn last
 };
 GdiTables& TheGdiTables();
 

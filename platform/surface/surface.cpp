@@ -4,6 +4,7 @@
 #include "resource/resource_types.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -22,6 +23,31 @@ FontSpec ScaledFont(const FontSpec& font, int k) {
 void PutPixel(Surface& s, int x, int y, uint32_t rgb) {
     const int k = s.scale;
     for (int py = y * k; py < (y + 1) * k; ++py) std::fill_n(s.Row(py) + x * k, k, rgb);
+}
+
+// Every pixel DrawTextAt of the text with its pen at (0, 0) may touch,
+// relative to the pen and the top of the line box.
+PixelRect TextInk(const FontSpec& font, const char* text, int count) {
+    if (count <= 0) return PixelRect{};
+    PixelRect ink = CurrentBackend()->TextInk(font, text, count);
+    // On a denser surface the text is drawn in the larger font, whose ink
+    // may reach a little further.
+    const int k = DeviceScale();
+    if (k > 1) {
+        const PixelRect dense = CurrentBackend()->TextInk(ScaledFont(font, k), text, count);
+        ink.left = std::min(ink.left, dense.left / k - (dense.left % k < 0 ? 1 : 0));
+        ink.top = std::min(ink.top, dense.top / k - (dense.top % k < 0 ? 1 : 0));
+        ink.right = std::max(ink.right, (dense.right + k - 1) / k);
+        ink.bottom = std::max(ink.bottom, (dense.bottom + k - 1) / k);
+    }
+    return ink;
+}
+
+// Whether the memo's entry is of this run.
+bool Holds(const TextBoxMemo::Entry& e, const FontSpec& font, int scale, const char* text,
+           int count) {
+    return e.count == count && e.scale == scale && e.font == font &&
+           std::memcmp(e.text, text, static_cast<size_t>(count)) == 0;
 }
 
 } // namespace
@@ -74,20 +100,36 @@ int TextWidth(const FontSpec& font, const char* text, int count) {
     return CurrentBackend()->MeasureText(font, text, count);
 }
 
-PixelRect TextInk(const FontSpec& font, const char* text, int count) {
-    if (count <= 0) return PixelRect{};
-    PixelRect ink = CurrentBackend()->TextInk(font, text, count);
-    // On a denser surface the text is drawn in the larger font, whose ink
-    // may reach a little further.
-    const int k = DeviceScale();
-    if (k > 1) {
-        const PixelRect dense = CurrentBackend()->TextInk(ScaledFont(font, k), text, count);
-        ink.left = std::min(ink.left, dense.left / k - (dense.left % k < 0 ? 1 : 0));
-        ink.top = std::min(ink.top, dense.top / k - (dense.top % k < 0 ? 1 : 0));
-        ink.right = std::max(ink.right, (dense.right + k - 1) / k);
-        ink.bottom = std::max(ink.bottom, (dense.bottom + k - 1) / k);
+PixelRect TextBox(const FontSpec& font, const char* text, int count) {
+    const FontMetrics m = Metrics(font);
+    const PixelRect line{0, 0, TextWidth(font, text, count), std::max(m.height, m.inkHeight)};
+    return count > 0 ? Union(line, TextInk(font, text, count)) : line;
+}
+
+PixelRect TextBox(TextBoxMemo& memo, const FontSpec& font, const char* text, int count) {
+    if (count > TextBoxMemo::LongestRun) return TextBox(font, text, count);
+    // Another backend measures with fonts of its own.
+    if (memo.backend != CurrentBackend()) {
+        memo = TextBoxMemo{};
+        memo.backend = CurrentBackend();
     }
-    return ink;
+    const int scale = DeviceScale();
+    size_t at = memo.next;
+    if (!Holds(memo.entries[at], font, scale, text, count)) {
+        at = 0;
+        while (at < TextBoxMemo::Size && !Holds(memo.entries[at], font, scale, text, count)) ++at;
+        if (at == TextBoxMemo::Size) {
+            at = memo.next;
+            TextBoxMemo::Entry& e = memo.entries[at];
+            e.font = font;
+            e.scale = scale;
+            e.count = count;
+            std::copy_n(text, count, e.text);
+            e.box = TextBox(font, text, count);
+        }
+    }
+    memo.next = (at + 1) % TextBoxMemo::Size;
+    return memo.entries[at].box;
 }
 
 void DrawTextAt(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,

@@ -72,10 +72,37 @@ void DottedFrame(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb);
 void DrawTextAt(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
                 const char* text, int count, uint32_t rgb);
 int TextWidth(const FontSpec& font, const char* text, int count);
-// Every pixel DrawTextAt of the text with its pen at (0, 0) may touch,
-// relative to the pen and the top of the line box.
-PixelRect TextInk(const FontSpec& font, const char* text, int count);
 FontMetrics Metrics(const FontSpec& font);
+
+// The box of a run of text with its pen at (0, 0), relative to the pen and
+// the top of the line box: its advances by the rows any character of the
+// font reaches, grown to every pixel DrawTextAt of it may touch at the
+// device's scale. Opaque text's background is this box.
+PixelRect TextBox(const FontSpec& font, const char* text, int count);
+
+// The boxes of the runs measured last. A window repainted over and over
+// draws the same runs in the same order (the chart after every batch: its
+// captions and axis labels), and a run's box depends only on the backend,
+// the font, the device's scale and the characters; so a run is measured
+// once and then found here, looked for first where the run after the one
+// found last is kept. A new run takes that place. A repainting of more runs
+// than the memo holds is measured run by run, as without it.
+struct TextBoxMemo {
+    static constexpr int LongestRun = 64; // longer runs are measured every time
+    static constexpr size_t Size = 16;
+    struct Entry {
+        FontSpec font;
+        int scale = 0; // 0: the entry holds no run
+        int count = 0;
+        char text[LongestRun] = {};
+        PixelRect box;
+    };
+    const Backend* backend = nullptr; // what the boxes were measured on
+    Entry entries[Size];
+    size_t next = 0; // the entry after the one found or stored last
+};
+// TextBox, found in the memo when the run is there, and kept there when not.
+PixelRect TextBox(TextBoxMemo& memo, const FontSpec& font, const char* text, int count);
 // Menu-style label: '&' dropped and the following letter underlined.
 void DrawMnemonicText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
                       const std::string& text, uint32_t rgb);

@@ -27,6 +27,12 @@ inline uint64_t Digest(const platform::Surface& s) {
 // logged. A test installs it over a Session with platform::SetBackend.
 class InkyBackend final : public platform::Backend, platform::GlyphSource {
   public:
+    InkyBackend() = default;
+    // Glyphs of fonts larger than 13 pixels reaching `largeFontReach` pixels
+    // further left: text drawn at a higher density then reaches past where
+    // it reaches at 1.
+    explicit InkyBackend(int largeFontReach) : largeFontReach(largeFontReach) {}
+
     struct Entry {
         std::string what;
         uint64_t digest;
@@ -60,7 +66,13 @@ class InkyBackend final : public platform::Backend, platform::GlyphSource {
     void SetClipboardText(const std::string& t) override { base.SetClipboardText(t); }
     uint64_t NowMilliseconds() override { return base.NowMilliseconds(); }
     int RefreshRate() override { return base.RefreshRate(); }
+    // The screen's density as a test sets it (a Resize of each window, as
+    // the real backends send, is the test's to push).
+    int scale = 1;
+    int SurfaceScale() override { return scale; }
 
+    // The runs of text whose ink was measured.
+    int measures = 0;
     platform::FontMetrics GetFontMetrics(const platform::FontSpec& f) override {
         return glyphs.Metrics(f);
     }
@@ -68,6 +80,7 @@ class InkyBackend final : public platform::Backend, platform::GlyphSource {
         return glyphs.Measure(f, text, count);
     }
     platform::PixelRect TextInk(const platform::FontSpec& f, const char* text, int count) override {
+        ++measures;
         return glyphs.Ink(f, text, count);
     }
     void DrawText(platform::Surface& s, const platform::PixelRect& clip, int x, int y,
@@ -82,11 +95,11 @@ class InkyBackend final : public platform::Backend, platform::GlyphSource {
         m.inkHeight = m.height + 1;
         return m;
     }
-    void LoadGlyph(const platform::FontSpec&, const platform::FontMetrics& m, unsigned char code,
+    void LoadGlyph(const platform::FontSpec& f, const platform::FontMetrics& m, unsigned char code,
                    platform::Glyph* g) override {
         g->advance = 3 + code % 5;
         if (code == ' ') return;
-        g->originX = 1 + code % 2;
+        g->originX = 1 + code % 2 + (f.pixelSize > 13 ? largeFontReach : 0);
         g->width = g->advance + g->originX + 1 + code % 3;
         g->height = m.height + 1;
         g->alpha.resize(static_cast<size_t>(g->width) * g->height);
@@ -97,6 +110,7 @@ class InkyBackend final : public platform::Backend, platform::GlyphSource {
                                             : static_cast<uint8_t>((code * 37 + x * 11 + y * 7));
     }
 
+    int largeFontReach = 0;
     platform::HeadlessBackend& base = platform::TheHeadlessBackend();
     platform::GlyphCache glyphs{*this};
 };

@@ -3,8 +3,7 @@
 // a logical space of 1000 x 1000 stretched over the client area.
 #include "chart.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "batch.h"
@@ -31,7 +30,6 @@ constexpr double BarHeightScale = static_cast<float>(1.0 / FullBarHeight);
 static_assert(BarHeightScale == 0.013333333656191826);
 
 constexpr int TitleLength = 35;
-constexpr int CaptionLength = 45;
 
 struct Captions {
     const char* Title;
@@ -39,42 +37,53 @@ struct Captions {
     char Right[CaptionLength + 1];
 };
 
-// A formatted caption drawn at exactly its length: cut when the number makes
-// it longer, padded with blanks, which erase the rest of a longer caption
-// drawn before, when it is shorter.
-void FitCaption(char (&out)[CaptionLength + 1], const char* text) {
-    const size_t length = std::strlen(text);
-    const size_t kept = length < CaptionLength ? length : CaptionLength;
-    std::memcpy(out, text, kept);
-    std::memset(out + kept, ' ', CaptionLength - kept);
+// Appends up to `count` characters of `text` at `length` as far as the
+// caption holds them.
+void AppendToCaption(char (&out)[CaptionLength + 1], size_t& length, const char* text,
+                     size_t count) {
+    const size_t kept = std::min(count, CaptionLength - length);
+    std::memcpy(out + length, text, kept);
+    length += kept;
+}
+
+// The blanks after the text erase the rest of a longer caption drawn before.
+void PadCaption(char (&out)[CaptionLength + 1], size_t length) {
+    std::memset(out + length, ' ', CaptionLength - length);
     out[CaptionLength] = '\0';
 }
 
-void FitNumberCaption(char (&out)[CaptionLength + 1], const char* format, int64_t value) {
-    char text[80];
-    std::snprintf(text, sizeof text, format, value);
-    FitCaption(out, text);
+// The digits of `value` as %lld writes them, a minus sign first when it is
+// negative, written backwards so that they end at `end`; returns their start.
+// The magnitude is taken unsigned, which holds that of INT64_MIN too.
+char* DecimalEndingAt(char* end, int64_t value) {
+    uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        *--end = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) *--end = '-';
+    return end;
 }
 
+// The chart draws a caption every batch, so it is built here rather than by
+// the formatted printing of the C library, which costs as much as a few
+// bars.
 Captions BuildCaptions() {
-    static const char* const SampleSizeFormat =
-        "     N = %" PRId64 "                                  ";
+    static const char* const SampleSizeLabel = "     N = ";
     const SimStateRecord& s = SimState;
     Captions c{};
     if (s.Display.ChartView <= AveragesView) {
         c.Title = "Distribution of Averages...        ";
-        FitNumberCaption(c.Middle, SampleSizeFormat, s.Params.SampleSize);
-        FitNumberCaption(c.Right, "Averages = %" PRId64 "                               ",
-                         s.Run.TotalAverages);
+        FitCountCaption(c.Middle, SampleSizeLabel, s.Params.SampleSize);
+        FitCountCaption(c.Right, "Averages = ", s.Run.TotalAverages);
     } else if (s.Display.ChartView == LastSampleView) {
         c.Title = "Values in Last Sample...           ";
-        FitCaption(c.Middle, "");
-        FitNumberCaption(c.Right, SampleSizeFormat, s.Params.SampleSize);
+        PadCaption(c.Middle, 0);
+        FitCountCaption(c.Right, SampleSizeLabel, s.Params.SampleSize);
     } else {
         c.Title = "Distribution Being Sampled...      ";
-        FitCaption(c.Middle, "");
-        FitNumberCaption(c.Right, "Samples = %" PRId64 "                                ",
-                         s.Run.TotalObservations);
+        PadCaption(c.Middle, 0);
+        FitCountCaption(c.Right, "Samples = ", s.Run.TotalObservations);
     }
     return c;
 }
@@ -117,6 +126,16 @@ void DrawAxisLabels(HDC dc) {
 }
 
 } // namespace
+
+void FitCountCaption(char (&out)[CaptionLength + 1], const char* label, int64_t count) {
+    char digits[20]; // the longest is INT64_MIN's, sign and all
+    char* const end = digits + sizeof digits;
+    const char* const first = DecimalEndingAt(end, count);
+    size_t length = 0;
+    AppendToCaption(out, length, label, std::strlen(label));
+    AppendToCaption(out, length, first, static_cast<size_t>(end - first));
+    PadCaption(out, length);
+}
 
 void PrepareChartMapping(HWND window) {
     InvalidateRect(window, nullptr, TRUE);

@@ -1,6 +1,10 @@
 // The chart as drawn: over a client area of 1000 x 1000 pixels one logical
 // unit is one pixel, with y turned upside down, so the drawing trace shows
 // the chart's own coordinates.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "chart.h"
@@ -188,3 +192,78 @@ INSTANTIATE_TEST_SUITE_P(
                                       45);
                     }}),
     [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.Name; });
+
+// The counts a caption may show: both ends of int64, around every power of
+// ten (where the number takes another digit), and around the lengths at
+// which a caption's label and number fill the 45 characters.
+std::vector<int64_t> CaptionCounts() {
+    std::vector<int64_t> counts = {0,
+                                   1,
+                                   9,
+                                   -1,
+                                   -9,
+                                   -10,
+                                   std::numeric_limits<int64_t>::max(),
+                                   std::numeric_limits<int64_t>::max() - 1,
+                                   std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::min() + 1};
+    for (int64_t power = 10; power <= 1000000000000000000; power *= 10)
+        for (int64_t count : {power - 1, power, power + 1, -power, -(power - 1), -(power + 1)})
+            counts.push_back(count);
+    return counts;
+}
+
+// A caption as the C library prints it, the blanks at the end of the
+// format, cut to 45 characters: the reference the chart's own is held to.
+std::string PrintedCaption(const std::string& format, int64_t count) {
+    char text[200];
+    std::snprintf(text, sizeof text, format.c_str(), count);
+    return Fitted(text, 45);
+}
+
+std::string FittedCountCaption(const char* label, int64_t count) {
+    char out[CaptionLength + 1];
+    std::memset(out, '#', sizeof out);
+    FitCountCaption(out, label, count);
+    EXPECT_EQ(out[CaptionLength], '\0') << "the caption ends at its length";
+    return std::string(out, CaptionLength);
+}
+
+struct CountCaptionCase {
+    const char* Name;
+    const char* Label;
+    const char* Format; // the label, %lld and the blanks after it
+};
+
+class CountCaptionTest : public ::testing::TestWithParam<CountCaptionCase> {};
+
+TEST_P(CountCaptionTest, SameCharactersAsPrinted) {
+    const CountCaptionCase& c = GetParam();
+    for (int64_t count : CaptionCounts()) {
+        SCOPED_TRACE(std::to_string(count));
+        EXPECT_EQ(FittedCountCaption(c.Label, count), PrintedCaption(c.Format, count));
+    }
+}
+
+// The program's three labels, whose captions end in blanks for a short
+// number (N = 0 to 9 gives 44 printed characters, 10 to 99 exactly 45) and
+// are cut in those blanks for a longer one; and labels that make the cut
+// fall in the number, at its first digit, and in the label itself.
+INSTANTIATE_TEST_SUITE_P(
+    EachLabel, CountCaptionTest,
+    ::testing::Values(
+        CountCaptionCase{"SampleSize",
+                         "     N = ", "     N = %" PRId64 "                                  "},
+        CountCaptionCase{"Averages",
+                         "Averages = ", "Averages = %" PRId64 "                               "},
+        CountCaptionCase{"Samples",
+                         "Samples = ", "Samples = %" PRId64 "                                "},
+        CountCaptionCase{"Empty", "", "%" PRId64 "                                             "},
+        CountCaptionCase{"CutInTheNumber", "The number of averages drawn so far = ",
+                         "The number of averages drawn so far = %" PRId64},
+        CountCaptionCase{"CutAtTheNumber", "Forty-four characters of label, and a blank ",
+                         "Forty-four characters of label, and a blank %" PRId64},
+        CountCaptionCase{
+            "CutInTheLabel", "A label of more than forty-five characters, cut before the count ",
+            "A label of more than forty-five characters, cut before the count %" PRId64}),
+    [](const ::testing::TestParamInfo<CountCaptionCase>& info) { return info.param.Name; });

@@ -16,6 +16,7 @@
 
 #include "backend/glyph_cache.h"
 #include "display_scale.h"
+#include "pump_pacing.h"
 #include "ttf_glyphs.h"
 #include "x11_desktop.h"
 
@@ -157,18 +158,14 @@ struct SdlBackend::Impl {
     NativeWindow nextId = 1;
     int scale = 1;        // screen pixels each way per layer pixel
     int surfaceScale = 1; // the same, as the layer's surfaces hold them
-    Uint64 lastPump = 0;
+    PumpPacing pumps;
     NativeWindow captureWanted = 0; // the mouse to be captured for it (an open menu)
 
-    // The next event of SDL's queue. Filling the queue asks the window
-    // system (a system call that costs more than a chart), and the program's
-    // loop looks after every batch, up to a hundred thousand times a second:
-    // the queue is filled at most every half millisecond, well within a frame.
+    // The next event of SDL's queue, which is filled from the window system
+    // as often as `pumps` lets it.
     bool NextEvent(SDL_Event* e) {
         if (SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (now - lastPump < SDL_GetPerformanceFrequency() / 2000) return false;
-        lastPump = now;
+        if (!pumps.PumpDue(SDL_GetTicks64)) return false;
         SDL_PumpEvents();
         return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
     }
@@ -488,7 +485,9 @@ void SdlBackend::SetClipboardText(const std::string& text) {
 }
 
 uint64_t SdlBackend::NowMilliseconds() {
-    return SDL_GetTicks64();
+    const uint64_t now = SDL_GetTicks64();
+    impl->pumps.Saw(now);
+    return now;
 }
 
 int SdlBackend::SurfaceScale() {

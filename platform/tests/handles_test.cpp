@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -35,7 +36,7 @@ BOOL EndsWithOk(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 size_t LiveWindows() {
-    return TheUserTables().windowByHandle.size();
+    return TheUserTables().windowCount;
 }
 
 // Top-level windows made and destroyed until every handle has gone round.
@@ -128,4 +129,40 @@ TEST(Handles, AQueueThatNobodyEmptiesStopsTakingPosts) {
     EXPECT_GE(posted, MaxQueuedMessages - 16);
     Drain();
     EXPECT_TRUE(PostMessage(w, WM_COMMAND, 0, 0));
+}
+
+// The table of windows by handle: a handle names its window while it lives
+// and nothing before, after, or past the handles given out; the count of
+// live windows follows windows made, destroyed with their children, and the
+// layer's reset.
+TEST(Handles, AHandleNamesItsWindowOnlyWhileItLives) {
+    HWND kept = 0;
+    {
+        Session session(SessionOptions{.trace = false});
+        const size_t before = LiveWindows();
+        HWND top = MakeTestWindow();
+        HWND child =
+            CreateWindow("TestClass", "c", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, 0, 1, nullptr);
+        HWND grandchild =
+            CreateWindow("TestClass", "g", WS_CHILD, 0, 0, 2, 2, child, 0, 1, nullptr);
+        EXPECT_EQ(LiveWindows(), before + 3);
+        for (HWND h : {top, child, grandchild}) EXPECT_TRUE(IsWindow(h)) << h;
+        EXPECT_EQ(platform::WindowOf(child)->handle, child);
+        const HWND highest = std::max({top, child, grandchild});
+        for (HWND h : {HWND{0}, static_cast<HWND>(highest + 1), static_cast<HWND>(MaxWindows + 1),
+                       HWND{0xFFFF}})
+            EXPECT_FALSE(IsWindow(h)) << h;
+        DestroyWindow(child);
+        EXPECT_FALSE(IsWindow(child));
+        EXPECT_FALSE(IsWindow(grandchild));
+        EXPECT_TRUE(IsWindow(top));
+        EXPECT_EQ(LiveWindows(), before + 1);
+        size_t named = 0;
+        for (WindowRecord* w : TheUserTables().windowByHandle) named += w != nullptr;
+        EXPECT_EQ(named, LiveWindows());
+        kept = top;
+    }
+    Session session(SessionOptions{.trace = false});
+    EXPECT_FALSE(IsWindow(kept)) << "the reset forgets every window";
+    EXPECT_EQ(LiveWindows(), 0u);
 }

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -128,9 +127,11 @@ struct QueuedMessage {
 struct UserTables {
     std::vector<std::unique_ptr<WindowClass>> classes;
     // The live windows in the order they were made (a destroyed one leaves
-    // an empty place until the next CreateWindow), and each by its handle.
+    // an empty place until the next CreateWindow), each by its handle (null
+    // for none; handles lie densely in 1 to MaxWindows), and their number.
     std::vector<std::unique_ptr<WindowRecord>> windows;
-    std::unordered_map<HWND, WindowRecord*> windowByHandle;
+    std::vector<WindowRecord*> windowByHandle; // index = handle
+    size_t windowCount = 0;
     HWND lastHandle = 0;                    // the handle given out last
     std::vector<const IconResource*> icons; // index = handle - IconBase
     std::deque<QueuedMessage> queue;

@@ -118,9 +118,8 @@ void TrackMenuByKeyboard(WindowRecord* top, int title, bool open) {
 } // namespace
 
 WindowRecord* WindowOf(HWND window) {
-    const auto& byHandle = TheUserTables().windowByHandle;
-    const auto found = byHandle.find(window);
-    return found == byHandle.end() ? nullptr : found->second;
+    const std::vector<WindowRecord*>& byHandle = TheUserTables().windowByHandle;
+    return window < byHandle.size() ? byHandle[window] : nullptr;
 }
 
 void ClampTopLevelSize(int* width, int* height) {
@@ -263,10 +262,10 @@ namespace {
 HWND NewWindowHandle() {
     UserTables& user = TheUserTables();
     std::erase(user.windows, nullptr);
-    if (user.windowByHandle.size() >= MaxWindows) return 0;
+    if (user.windowCount >= MaxWindows) return 0;
     HWND handle = user.lastHandle;
     do handle = static_cast<HWND>(handle % MaxWindows + 1);
-    while (user.windowByHandle.count(handle));
+    while (WindowOf(handle));
     user.lastHandle = handle;
     return handle;
 }
@@ -328,7 +327,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
     }
     if (style & WS_DISABLED) w->explicitlyDisabled = true;
     HWND handle = w->handle;
+    if (user.windowByHandle.size() <= handle) user.windowByHandle.resize(handle + 1);
     user.windowByHandle[handle] = w.get();
+    ++user.windowCount;
     user.windows.push_back(std::move(w));
     if (child) parentRec->children.push_back(handle);
 
@@ -425,7 +426,8 @@ BOOL DestroyWindow(HWND window) {
     if (top && w->native && CurrentBackend()) CurrentBackend()->DestroyNativeWindow(w->native);
     assert(user.focus != window && user.capture != window && user.active != window);
     if (top && w->menu && user.menuBar.destroy) user.menuBar.destroy(w->menu);
-    user.windowByHandle.erase(window);
+    user.windowByHandle[window] = nullptr;
+    --user.windowCount;
     for (auto& slot : user.windows)
         if (slot.get() == w) slot.reset();
     return TRUE;

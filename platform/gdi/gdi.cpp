@@ -35,22 +35,31 @@ GdiObject* ObjectOf(HGDIOBJ h) {
     return &gdi.objects[i];
 }
 
-// The lowest free index takes the object; the search starts where the last
-// one ended, since the program creates and deletes an object at a time.
-HGDIOBJ NewObject(const GdiObject& o) {
+// A new object of `type`, its other fields at their defaults, with its
+// handle; null (and the handle 0) when the table is full. The lowest free
+// index takes it; the search starts where the last one ended, since the
+// program creates and deletes an object at a time. The caller sets the
+// fields it needs where the object lies: a whole record made elsewhere and
+// copied in costs more than the rest of the call.
+GdiObject* NewObject(GdiObject::Type type, HGDIOBJ* handle) {
     GdiTables& gdi = TheGdiTables();
     std::vector<GdiObject>& objects = gdi.objects;
-    for (size_t i = gdi.firstFreeObject; i < objects.size(); ++i)
-        if (objects[i].type == GdiObject::Free) {
-            objects[i] = o;
-            gdi.firstFreeObject = i + 1;
-            return static_cast<HGDIOBJ>(ObjectBase + i);
+    size_t i = gdi.firstFreeObject;
+    while (i < objects.size() && objects[i].type != GdiObject::Free) ++i;
+    if (i == objects.size()) {
+        if (objects.size() >= MaxObjects) {
+            gdi.firstFreeObject = objects.size();
+            *handle = 0;
+            return nullptr;
         }
-    gdi.firstFreeObject = objects.size();
-    if (objects.size() >= MaxObjects) return 0;
-    objects.push_back(o);
-    gdi.firstFreeObject = objects.size();
-    return static_cast<HGDIOBJ>(ObjectBase + objects.size() - 1);
+        objects.emplace_back();
+    }
+    gdi.firstFreeObject = i + 1;
+    GdiObject& o = objects[i];
+    o = GdiObject{};
+    o.type = type;
+    *handle = static_cast<HGDIOBJ>(ObjectBase + i);
+    return &o;
 }
 
 // Counts a drawing operation and, when the trace is kept, records what
@@ -75,14 +84,17 @@ DeviceContext* DcOf(HDC h) {
     return &dcs[i];
 }
 
-int MapX(const DeviceContext& d, int x) {
-    if (d.mode != MM_ANISOTROPIC || d.windowExtX == 0) return x;
+// Inlined, since the four mappings of a rectangle's corners do not wait on
+// each other and run side by side only without the calls between them. The
+// window extents are never 0 (SetWindowExt keeps the old ones instead).
+[[gnu::always_inline]] inline int MapX(const DeviceContext& d, int x) {
+    if (d.mode != MM_ANISOTROPIC) return x;
     return static_cast<int>(
                Divide(static_cast<int64_t>(x - d.windowOrgX) * d.viewExtX, d.divideX)) +
            d.viewOrgX;
 }
-int MapY(const DeviceContext& d, int y) {
-    if (d.mode != MM_ANISOTROPIC || d.windowExtY == 0) return y;
+[[gnu::always_inline]] inline int MapY(const DeviceContext& d, int y) {
+    if (d.mode != MM_ANISOTROPIC) return y;
     return static_cast<int>(
                Divide(static_cast<int64_t>(y - d.windowOrgY) * d.viewExtY, d.divideY)) +
            d.viewOrgY;
@@ -91,6 +103,13 @@ int MapY(const DeviceContext& d, int y) {
 const FontSpec& DcFont(const DeviceContext& d) {
     GdiObject* f = ObjectOf(d.font);
     return f ? f->font : SystemFont;
+}
+
+// MakeDivider(divisor), made again only for another divisor than last time.
+const Divider& DividerFor(int divisor) {
+    Divider& last = TheGdiTables().lastDivider;
+    if (last.divisor != divisor) last = MakeDivider(divisor);
+    return last;
 }
 
 PixelRect ToClient(const DeviceContext& d, PixelRect r) {
@@ -125,12 +144,10 @@ Divider MakeDivider(int divisor) {
 void MakeStockObjects() {
     GdiTables& gdi = TheGdiTables();
     auto make = [&](int id, GdiObject::Type type, COLORREF c, bool null) {
-        GdiObject o;
-        o.type = type;
-        o.color = c;
-        o.null = null;
-        o.stock = true;
-        gdi.stock[id] = NewObject(o);
+        GdiObject* o = NewObject(type, &gdi.stock[id]);
+        o->color = c;
+        o->null = null;
+        o->stock = true;
     };
     make(WHITE_BRUSH, GdiObject::Brush, RGB(255, 255, 255), false);
     make(LTGRAY_BRUSH, GdiObject::Brush, RGB(192, 192, 192), false);
@@ -141,11 +158,9 @@ void MakeStockObjects() {
     make(WHITE_PEN, GdiObject::Pen, RGB(255, 255, 255), false);
     make(BLACK_PEN, GdiObject::Pen, RGB(0, 0, 0), false);
     make(NULL_PEN, GdiObject::Pen, 0, true);
-    GdiObject f;
-    f.type = GdiObject::Font;
-    f.stock = true;
-    f.font = SystemFont;
-    gdi.stock[SYSTEM_FONT] = NewObject(f);
+    GdiObject* f = NewObject(GdiObject::Font, &gdi.stock[SYSTEM_FONT]);
+    f->stock = true;
+    f->font = SystemFont;
 }
 
 void DrawingTrace::Add(TraceRecord r) {
@@ -176,23 +191,25 @@ void SetDrawingListLimit(size_t limit) {
     TheGdiTables().drawingListLimit = limit;
 }
 
+// The lowest free context, set up where it lies (as NewObject's objects).
 HDC CreateDc(const DrawingTarget& target) {
     assert(target.canvas && target.dirty);
     GdiTables& gdi = TheGdiTables();
-    DeviceContext d;
+    std::vector<DeviceContext>& dcs = gdi.dcs;
+    size_t i = 0;
+    while (i < dcs.size() && dcs[i].used) ++i;
+    if (i == dcs.size()) {
+        if (dcs.size() >= MaxDcs) return 0;
+        dcs.emplace_back();
+    }
+    DeviceContext& d = dcs[i];
+    d = DeviceContext{};
     d.used = true;
     d.target = target;
     d.pen = gdi.stock[BLACK_PEN];
     d.brush = gdi.stock[WHITE_BRUSH];
     d.font = gdi.stock[SYSTEM_FONT];
-    for (size_t i = 0; i < gdi.dcs.size(); ++i)
-        if (!gdi.dcs[i].used) {
-            gdi.dcs[i] = d;
-            return static_cast<HDC>(DcBase + i);
-        }
-    if (gdi.dcs.size() >= MaxDcs) return 0;
-    gdi.dcs.push_back(d);
-    return static_cast<HDC>(DcBase + gdi.dcs.size() - 1);
+    return static_cast<HDC>(DcBase + i);
 }
 
 bool FreeDc(HDC dc) {
@@ -238,8 +255,8 @@ DWORD SetWindowExt(HDC dc, int x, int y) {
     if (d->mode == MM_ANISOTROPIC && x != 0 && y != 0) {
         d->windowExtX = x;
         d->windowExtY = y;
-        d->divideX = MakeDivider(x);
-        d->divideY = MakeDivider(y);
+        d->divideX = DividerFor(x);
+        d->divideY = DividerFor(y);
     }
     return old;
 }
@@ -270,49 +287,37 @@ HGDIOBJ GetStockObject(int object) {
 }
 
 HPEN CreatePen(int style, int width, COLORREF color) {
-    GdiObject o;
-    o.type = GdiObject::Pen;
-    o.color = color & 0xFFFFFF;
-    o.width = width < 1 ? 1 : width;
-    o.null = style != PS_SOLID;
-    return NewObject(o);
+    HGDIOBJ pen = 0;
+    if (GdiObject* o = NewObject(GdiObject::Pen, &pen)) {
+        o->color = color & 0xFFFFFF;
+        o->width = width < 1 ? 1 : width;
+        o->null = style != PS_SOLID;
+    }
+    return pen;
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-    GdiObject o;
-    o.type = GdiObject::Brush;
-    o.color = color & 0xFFFFFF;
-    return NewObject(o);
+    HGDIOBJ brush = 0;
+    if (GdiObject* o = NewObject(GdiObject::Brush, &brush)) o->color = color & 0xFFFFFF;
+    return brush;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     DeviceContext* d = DcOf(dc);
     GdiObject* o = ObjectOf(object);
     if (!d || !o) return 0;
-    HGDIOBJ old = 0;
-    switch (o->type) {
-    case GdiObject::Pen:
-        old = d->pen;
-        d->pen = object;
-        break;
-    case GdiObject::Brush:
-        old = d->brush;
-        d->brush = object;
-        break;
-    case GdiObject::Font:
-        old = d->font;
-        d->font = object;
-        break;
-    default:
-        break;
-    }
+    HGDIOBJ& selected = o->type == GdiObject::Pen     ? d->pen
+                        : o->type == GdiObject::Brush ? d->brush
+                                                      : d->font;
+    const HGDIOBJ old = selected;
+    selected = object;
     return old;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
     GdiObject* o = ObjectOf(object);
-    if (!o || o->stock) return FALSE;
     // An object still selected into a device context is not deleted.
+    if (!o || o->stock) return FALSE;
     GdiTables& gdi = TheGdiTables();
     for (const DeviceContext& d : gdi.dcs)
         if (d.used && (d.pen == object || d.brush == object || d.font == object)) return FALSE;

@@ -169,6 +169,9 @@ struct GdiTables {
     size_t firstFreeObject = 0;     // no free object below this index
     std::vector<DeviceContext> dcs; // index = handle - DcBase
     HGDIOBJ stock[StockCount] = {};
+    // The divider made last: every device context of the chart divides by
+    // the same extent, which it sets anew each time.
+    Divider lastDivider;
     DrawingTrace trace;
     size_t drawingListLimit = DefaultDrawingListLimit;
     TextBoxMemo textBoxes; // TextOut's boxes of the runs drawn last

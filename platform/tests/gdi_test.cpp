@@ -9,7 +9,10 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <random>
+#include <vector>
 
 using namespace headless;
 
@@ -278,4 +281,166 @@ TEST(Drawing, OpaqueTextCoversTheRowsItsCharactersCanReach) {
             EXPECT_EQ(Pixel(w, x, y), RGB(255, 255, 255)) << x << ", " << y;
     ReleaseDC(w, dc);
     platform::SetBackend(&platform::TheHeadlessBackend());
+}
+
+// An object made where a deleted one lay has nothing of it: not its width,
+// its colour or its being the null pen.
+TEST(Drawing, AnObjectInAFreedPlaceHasNothingOfTheOneBefore) {
+    Session session;
+    HWND w = MakeTestWindow(200, 100);
+    HDC dc = GetDC(w);
+    const HPEN wide = CreatePen(PS_SOLID, 5, RGB(1, 2, 3));
+    const HPEN none = CreatePen(PS_NULL, 1, RGB(4, 5, 6));
+    ASSERT_TRUE(DeleteObject(wide));
+    ASSERT_TRUE(DeleteObject(none));
+    const HPEN pen = CreatePen(PS_SOLID, 0, RGB(7, 8, 9));
+    const HBRUSH brush = CreateSolidBrush(RGB(10, 11, 12));
+    EXPECT_EQ(pen, wide);
+    EXPECT_EQ(brush, none);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    ClearTrace();
+    Rectangle(dc, 10, 10, 30, 30);
+    ASSERT_EQ(Trace().size(), 1u);
+    EXPECT_EQ(LastOp().penWidth, 1);
+    EXPECT_EQ(LastOp().pen, RGB(7, 8, 9));
+    EXPECT_TRUE(LastOp().filled);
+    EXPECT_EQ(LastOp().fill, RGB(10, 11, 12));
+    EXPECT_EQ(Pixel(w, 20, 20), RGB(10, 11, 12));
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    ReleaseDC(w, dc);
+}
+
+// An object selected into any context in use is not deleted; once every
+// context that had it is released, freed by EndPaint or gone with its
+// window, it is.
+TEST(Drawing, AnObjectIsDeletedOnlyWhenNoContextInUseHasItSelected) {
+    Session session;
+    HWND w = MakeTestWindow(200, 100);
+    HWND other = CreateWindow("TestClass", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 50,
+                              0, 0, 1, nullptr);
+    Drain();
+    enum class Freed { ReleaseDc, EndPaint, DestroyWindow };
+    for (Freed freed : {Freed::ReleaseDc, Freed::EndPaint, Freed::DestroyWindow}) {
+        SCOPED_TRACE(static_cast<int>(freed));
+        const HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+        const HPEN pen = CreatePen(PS_SOLID, 2, RGB(4, 5, 6));
+        HDC first = GetDC(w);
+        SelectObject(first, brush);
+        SelectObject(first, pen);
+        PAINTSTRUCT paint{};
+        InvalidateRect(other, nullptr, FALSE);
+        HDC second = BeginPaint(other, &paint);
+        SelectObject(second, brush);
+        // Released from the first context: the second still has the brush.
+        SelectObject(first, GetStockObject(WHITE_BRUSH));
+        EXPECT_TRUE(ReleaseDC(w, first));
+        EXPECT_TRUE(DeleteObject(pen)) << "the pen went with the first context";
+        EXPECT_FALSE(DeleteObject(brush));
+        if (freed == Freed::ReleaseDc) {
+            SelectObject(second, GetStockObject(WHITE_BRUSH));
+        } else if (freed == Freed::EndPaint) {
+            EndPaint(other, &paint);
+        } else {
+            DestroyWindow(other);
+        }
+        EXPECT_TRUE(DeleteObject(brush));
+        EXPECT_FALSE(DeleteObject(brush)) << "deleted already";
+        if (freed == Freed::ReleaseDc) EndPaint(other, &paint);
+    }
+    EXPECT_FALSE(IsWindow(other));
+}
+
+// Handles that name no object or no context in use: nothing is selected,
+// deleted or changed.
+TEST(Drawing, BadHandlesSelectAndDeleteNothing) {
+    Session session;
+    HWND w = MakeTestWindow(200, 100);
+    HDC dc = GetDC(w);
+    const HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    const HBRUSH deleted = CreateSolidBrush(RGB(4, 5, 6));
+    ASSERT_TRUE(DeleteObject(deleted));
+    HDC released = GetDC(w);
+    ReleaseDC(w, released);
+    for (HGDIOBJ bad : {HGDIOBJ{0}, deleted, static_cast<HGDIOBJ>(brush + 100), HGDIOBJ{0x3FFF},
+                        HGDIOBJ{0xFFFF}, static_cast<HGDIOBJ>(dc)}) {
+        EXPECT_EQ(SelectObject(dc, bad), 0) << bad;
+        EXPECT_FALSE(DeleteObject(bad)) << bad;
+    }
+    for (HDC bad : {HDC{0}, released, static_cast<HDC>(dc + 5), HDC{0x5FFF}, HDC{0xFFFF},
+                    static_cast<HDC>(brush)})
+        EXPECT_EQ(SelectObject(bad, brush), 0) << bad;
+    EXPECT_TRUE(DeleteObject(brush)) << "selected nowhere";
+    for (int stock : {WHITE_BRUSH, NULL_BRUSH, BLACK_PEN, NULL_PEN, SYSTEM_FONT})
+        EXPECT_FALSE(DeleteObject(GetStockObject(stock))) << stock;
+    EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), GetStockObject(WHITE_BRUSH));
+    ReleaseDC(w, dc);
+}
+
+// Full tables give no handle; the handle freed first comes back.
+TEST(Drawing, FullTablesGiveNoHandleUntilOneIsFreed) {
+    Session session;
+    HWND w = MakeTestWindow(200, 100);
+    std::vector<HGDIOBJ> objects;
+    for (HGDIOBJ h; (h = CreateSolidBrush(RGB(1, 2, 3))) != 0;) {
+        if (!objects.empty()) {
+            ASSERT_EQ(h, objects.back() + 1);
+        }
+        objects.push_back(h);
+    }
+    EXPECT_EQ(objects.back(), platform::ObjectBase + platform::MaxObjects - 1);
+    EXPECT_EQ(CreatePen(PS_SOLID, 1, 0), 0);
+    ASSERT_TRUE(DeleteObject(objects[10]));
+    EXPECT_EQ(CreatePen(PS_SOLID, 1, 0), objects[10]);
+    EXPECT_EQ(CreateSolidBrush(0), 0);
+
+    std::vector<HDC> dcs;
+    for (HDC dc; (dc = GetDC(w)) != 0;) dcs.push_back(dc);
+    EXPECT_EQ(dcs.size(), platform::MaxDcs);
+    SelectObject(dcs[7], GetStockObject(WHITE_PEN));
+    SetMapMode(dcs[7], MM_ANISOTROPIC);
+    ASSERT_TRUE(ReleaseDC(w, dcs[7]));
+    const HDC again = GetDC(w);
+    EXPECT_EQ(again, dcs[7]);
+    // Made afresh: nothing of the context that was there before.
+    EXPECT_EQ(SelectObject(again, GetStockObject(BLACK_PEN)), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(SetMapMode(again, MM_TEXT), MM_TEXT);
+    EXPECT_EQ(GetDC(w), 0);
+    for (HDC dc : dcs) ReleaseDC(w, dc);
+}
+
+// Every context divides by its own window extent, however the extents of
+// the contexts change in turn: the quotients are those of plain division.
+TEST(Mapping, ContextsWithOtherExtentsInTurnEachMapByTheirOwn) {
+    Session session;
+    HWND w = MakeTestWindow(800, 600);
+    HDC a = GetDC(w), b = GetDC(w);
+    SetMapMode(a, MM_ANISOTROPIC);
+    SetMapMode(b, MM_ANISOTROPIC);
+    SetViewportExt(a, 800, -600);
+    SetViewportExt(b, 799, 601);
+    const int extentsA[] = {1000, 1000, 7, 1, 1000, -3, 999};
+    const int extentsB[] = {1000, 7, 7, 1000, 1, -3, 1000};
+    auto expectMapped = [](HDC dc, int vx, int vy, int wx, int wy) {
+        for (int x : {0, 1, 3, 7, 13, 40, 50, 499, 725, 1000}) {
+            // The trace keeps 16-bit coordinates.
+            if (std::abs(int64_t{x} * vx / wx) > 30000 || std::abs(int64_t{x} * vy / wy) > 30000)
+                continue;
+            ClearTrace();
+            TextOut(dc, x, x, "x", 1);
+            ASSERT_EQ(Trace().size(), 1u);
+            EXPECT_EQ(Trace()[0].rect.left, int64_t{x} * vx / wx) << x << " / " << wx;
+            EXPECT_EQ(Trace()[0].rect.top, int64_t{x} * vy / wy) << x << " / " << wy;
+        }
+    };
+    for (size_t i = 0; i < std::size(extentsA); ++i) {
+        SCOPED_TRACE(i);
+        SetWindowExt(a, extentsA[i], extentsA[i]);
+        SetWindowExt(b, extentsB[i], 1000);
+        expectMapped(a, 800, -600, extentsA[i], extentsA[i]);
+        expectMapped(b, 799, 601, extentsB[i], 1000);
+    }
+    ReleaseDC(w, a);
+    ReleaseDC(w, b);
 }

@@ -63,6 +63,14 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
+// A run of text as drawn: the sum of its characters' advances, and every
+// pixel DrawText of it with its pen at (0, 0) may touch (the layer records
+// drawing and must know what a text covers).
+struct TextExtent {
+    int width = 0;
+    PixelRect ink;
+};
+
 struct FontMetrics {
     int ascent = 0, descent = 0, height = 0; // height = ascent + descent: one line
     int averageWidth = 0;
@@ -168,17 +176,20 @@ class Backend {
     }
 
     // Text: single lines of 8-bit characters, drawn with the top of the line
-    // box at y and no background.
+    // box at y and no background. What a run measures depends on its font
+    // and its characters alone: the layer keeps the boxes of the runs it
+    // draws over and over.
     virtual FontMetrics GetFontMetrics(const FontSpec& font) = 0;
     virtual int MeasureText(const FontSpec& font, const char* text, int count) = 0;
     virtual void DrawText(Surface& surface, const PixelRect& clip, int x, int y,
                           const FontSpec& font, const char* text, int count, uint32_t rgb) = 0;
-    // Every pixel DrawText of the text with its pen at (0, 0) may touch (the
-    // layer records drawing and must know what a text covers). The default,
-    // the advances by the line box, is for a backend whose characters stay
-    // within that box; one whose glyphs reach past it says so here.
-    virtual PixelRect TextInk(const FontSpec& font, const char* text, int count) {
-        return PixelRect{0, 0, MeasureText(font, text, count), GetFontMetrics(font).height};
+    // The width and the ink of the text together, in one pass over it. The
+    // default ink, the advances by the line box, is for a backend whose
+    // characters stay within that box; one whose glyphs reach past it says
+    // so here.
+    virtual TextExtent MeasureRun(const FontSpec& font, const char* text, int count) {
+        const int width = MeasureText(font, text, count);
+        return TextExtent{width, PixelRect{0, 0, width, GetFontMetrics(font).height}};
     }
 };
 

@@ -75,7 +75,7 @@ int GlyphCache::Measure(const FontSpec& font, const char* text, int count) {
     return width;
 }
 
-PixelRect GlyphCache::Ink(const FontSpec& font, const char* text, int count) {
+TextExtent GlyphCache::Extent(const FontSpec& font, const char* text, int count) {
     Face& face = FaceOf(font);
     int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     int x = 0;
@@ -91,8 +91,8 @@ PixelRect GlyphCache::Ink(const FontSpec& font, const char* text, int count) {
         }
         x += face.advance[code];
     }
-    if (right < left) return PixelRect{};
-    return PixelRect{left, top, right, bottom};
+    if (right < left) return TextExtent{x, PixelRect{}};
+    return TextExtent{x, PixelRect{left, top, right, bottom}};
 }
 
 void GlyphCache::Draw(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,

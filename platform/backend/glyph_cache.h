@@ -49,9 +49,9 @@ class GlyphCache {
     const Glyph& GlyphOf(const FontSpec& font, unsigned char code);
     // The sum of the characters' advances.
     int Measure(const FontSpec& font, const char* text, int count);
-    // Every pixel Draw of the text with its pen at (0, 0) touches (its
-    // masks' pixels that are not transparent).
-    PixelRect Ink(const FontSpec& font, const char* text, int count);
+    // That sum, and every pixel Draw of the text with its pen at (0, 0)
+    // touches (its masks' pixels that are not transparent).
+    TextExtent Extent(const FontSpec& font, const char* text, int count);
     // Blends the characters in `rgb` into the surface, the first with its pen
     // at x and the line box's top at y, each pixel as
     //   (colour * alpha + pixel * (255 - alpha) + 127) / 255

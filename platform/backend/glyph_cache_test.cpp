@@ -129,7 +129,7 @@ TEST(GlyphCache, DrawsNothingOutsideTheClipOrTheSurface) {
     }
 }
 
-TEST(GlyphCache, InkIsExactlyThePixelsThatDrawingTouches) {
+TEST(GlyphCache, ExtentIsTheAdvancesAndExactlyThePixelsThatDrawingTouches) {
     FakeSource source;
     GlyphCache cache(source);
     const struct {
@@ -143,7 +143,9 @@ TEST(GlyphCache, InkIsExactlyThePixelsThatDrawingTouches) {
     };
     for (auto& c : cases) {
         const int count = static_cast<int>(std::strlen(c.text));
-        const PixelRect ink = cache.Ink(Font, c.text, count);
+        const TextExtent extent = cache.Extent(Font, c.text, count);
+        EXPECT_EQ(extent.width, cache.Measure(Font, c.text, count)) << c.text;
+        const PixelRect& ink = extent.ink;
         EXPECT_EQ(ink.left, c.ink.left) << c.text;
         EXPECT_EQ(ink.top, c.ink.top) << c.text;
         EXPECT_EQ(ink.right, c.ink.right) << c.text;
@@ -200,7 +202,7 @@ TEST(GlyphCache, MasksReachNoLowerThanTheLineBoxOrTheFontsInkHeight) {
         int rows = 0;
         for (int y = 0; y < 8; ++y) rows += s.Row(y)[0] != Background;
         EXPECT_EQ(rows, c.rows) << "ink height " << c.inkHeight;
-        EXPECT_EQ(cache.Ink(Font, "A", 1).bottom, c.rows) << "ink height " << c.inkHeight;
+        EXPECT_EQ(cache.Extent(Font, "A", 1).ink.bottom, c.rows) << "ink height " << c.inkHeight;
     }
 }
 

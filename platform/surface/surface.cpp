@@ -25,22 +25,22 @@ void PutPixel(Surface& s, int x, int y, uint32_t rgb) {
     for (int py = y * k; py < (y + 1) * k; ++py) std::fill_n(s.Row(py) + x * k, k, rgb);
 }
 
-// Every pixel DrawTextAt of the text with its pen at (0, 0) may touch,
-// relative to the pen and the top of the line box.
-PixelRect TextInk(const FontSpec& font, const char* text, int count) {
-    if (count <= 0) return PixelRect{};
-    PixelRect ink = CurrentBackend()->TextInk(font, text, count);
+// The text's width, and every pixel DrawTextAt of it with its pen at (0, 0)
+// may touch, relative to the pen and the top of the line box.
+TextExtent TextExtentOf(const FontSpec& font, const char* text, int count) {
+    TextExtent run = CurrentBackend()->MeasureRun(font, text, count);
+    PixelRect& ink = run.ink;
     // On a denser surface the text is drawn in the larger font, whose ink
     // may reach a little further.
     const int k = DeviceScale();
     if (k > 1) {
-        const PixelRect dense = CurrentBackend()->TextInk(ScaledFont(font, k), text, count);
+        const PixelRect dense = CurrentBackend()->MeasureRun(ScaledFont(font, k), text, count).ink;
         ink.left = std::min(ink.left, dense.left / k - (dense.left % k < 0 ? 1 : 0));
         ink.top = std::min(ink.top, dense.top / k - (dense.top % k < 0 ? 1 : 0));
         ink.right = std::max(ink.right, (dense.right + k - 1) / k);
         ink.bottom = std::max(ink.bottom, (dense.bottom + k - 1) / k);
     }
-    return ink;
+    return run;
 }
 
 // Whether the memo's entry is of this run.
@@ -102,8 +102,10 @@ int TextWidth(const FontSpec& font, const char* text, int count) {
 
 PixelRect TextBox(const FontSpec& font, const char* text, int count) {
     const FontMetrics m = Metrics(font);
-    const PixelRect line{0, 0, TextWidth(font, text, count), std::max(m.height, m.inkHeight)};
-    return count > 0 ? Union(line, TextInk(font, text, count)) : line;
+    const int rows = std::max(m.height, m.inkHeight);
+    if (count <= 0) return PixelRect{0, 0, 0, rows};
+    const TextExtent run = TextExtentOf(font, text, count);
+    return Union(PixelRect{0, 0, run.width, rows}, run.ink);
 }
 
 PixelRect TextBox(TextBoxMemo& memo, const FontSpec& font, const char* text, int count) {

@@ -71,7 +71,7 @@ class InkyBackend final : public platform::Backend, platform::GlyphSource {
     int scale = 1;
     int SurfaceScale() override { return scale; }
 
-    // The runs of text whose ink was measured.
+    // The runs of text measured for their ink.
     int measures = 0;
     platform::FontMetrics GetFontMetrics(const platform::FontSpec& f) override {
         return glyphs.Metrics(f);
@@ -79,9 +79,10 @@ class InkyBackend final : public platform::Backend, platform::GlyphSource {
     int MeasureText(const platform::FontSpec& f, const char* text, int count) override {
         return glyphs.Measure(f, text, count);
     }
-    platform::PixelRect TextInk(const platform::FontSpec& f, const char* text, int count) override {
+    platform::TextExtent MeasureRun(const platform::FontSpec& f, const char* text,
+                                    int count) override {
         ++measures;
-        return glyphs.Ink(f, text, count);
+        return glyphs.Extent(f, text, count);
     }
     void DrawText(platform::Surface& s, const platform::PixelRect& clip, int x, int y,
                   const platform::FontSpec& f, const char* text, int count, uint32_t rgb) override {

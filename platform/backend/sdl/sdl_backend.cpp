@@ -516,8 +516,8 @@ int SdlBackend::MeasureText(const FontSpec& font, const char* text, int count) {
     return impl->glyphs.Measure(font, text, count);
 }
 
-PixelRect SdlBackend::TextInk(const FontSpec& font, const char* text, int count) {
-    return impl->glyphs.Ink(font, text, count);
+TextExtent SdlBackend::MeasureRun(const FontSpec& font, const char* text, int count) {
+    return impl->glyphs.Extent(font, text, count);
 }
 
 void SdlBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,

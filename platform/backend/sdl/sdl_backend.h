@@ -40,7 +40,7 @@ class SdlBackend final : public Backend {
     bool DisplaySize(int* width, int* height) override;
     FontMetrics GetFontMetrics(const FontSpec& font) override;
     int MeasureText(const FontSpec& font, const char* text, int count) override;
-    PixelRect TextInk(const FontSpec& font, const char* text, int count) override;
+    TextExtent MeasureRun(const FontSpec& font, const char* text, int count) override;
     void DrawText(Surface& surface, const PixelRect& clip, int x, int y, const FontSpec& font,
                   const char* text, int count, uint32_t rgb) override;
 

@@ -207,8 +207,8 @@ int WebBackend::MeasureText(const FontSpec& face, const char* text, int count) {
     return impl->glyphs.Measure(face, text, count);
 }
 
-PixelRect WebBackend::TextInk(const FontSpec& face, const char* text, int count) {
-    return impl->glyphs.Ink(face, text, count);
+TextExtent WebBackend::MeasureRun(const FontSpec& face, const char* text, int count) {
+    return impl->glyphs.Extent(face, text, count);
 }
 
 void WebBackend::DrawText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& face,

@@ -41,7 +41,7 @@ class WebBackend final : public Backend {
     int SurfaceScale() override;
     FontMetrics GetFontMetrics(const FontSpec& font) override;
     int MeasureText(const FontSpec& font, const char* text, int count) override;
-    PixelRect TextInk(const FontSpec& font, const char* text, int count) override;
+    TextExtent MeasureRun(const FontSpec& font, const char* text, int count) override;
     void DrawText(Surface& surface, const PixelRect& clip, int x, int y, const FontSpec& font,
                   const char* text, int count, uint32_t rgb) override;
 

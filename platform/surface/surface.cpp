@@ -109,7 +109,7 @@ PixelRect TextBox(const FontSpec& font, const char* text, int count) {
 }
 
 PixelRect TextBox(TextBoxMemo& memo, const FontSpec& font, const char* text, int count) {
-    if (count > TextBoxMemo::LongestRun) return TextBox(font, text, count);
+    if (count < 0 || count > TextBoxMemo::LongestRun) return TextBox(font, text, count);
     // Another backend measures with fonts of its own.
     if (memo.backend != CurrentBackend()) {
         memo = TextBoxMemo{};

@@ -101,7 +101,8 @@ struct TextBoxMemo {
     Entry entries[Size];
     size_t next = 0; // the entry after the one found or stored last
 };
-// TextBox, found in the memo when the run is there, and kept there when not.
+// TextBox, found in the memo when the run is there, and kept there when not
+// (a count below 0 is an empty run, as there).
 PixelRect TextBox(TextBoxMemo& memo, const FontSpec& font, const char* text, int count);
 // Menu-style label: '&' dropped and the following letter underlined.
 void DrawMnemonicText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,

@@ -113,6 +113,18 @@ TEST(TextBoxMemo, MeasuresARunAgainWhenItsBoxCanHaveChanged) {
     }
 }
 
+TEST(TextBoxMemo, ACountBelowZeroIsAnEmptyRun) {
+    InkySession s;
+    platform::TextBoxMemo memo;
+    const PixelRect line = Measured(platform::SystemFont, "");
+    EXPECT_EQ(line.right, 0);
+    EXPECT_GT(line.bottom, 0);
+    for (int count : {-1, -1, -45})
+        EXPECT_EQ(Show(platform::TextBox(memo, platform::SystemFont, "Averages", count)),
+                  Show(line))
+            << count;
+}
+
 // The chart's captions and axis labels after every batch, the caption with
 // the count changing.
 struct TextRun {

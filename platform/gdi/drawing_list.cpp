@@ -1,22 +1,21 @@
 // Drawing lists (gdi.h): recording the drawing operations on a canvas,
-// dropping those that a later opaque operation covers, and rasterising the
-// rest in their order.
+// sweeping out those that later opaque operations cover, and rasterising
+// the rest in their order.
 #include "gdi/gdi.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace platform {
 
 namespace {
 
-// Characters a list keeps, for its live and dropped text operations, per
-// operation of its limit.
+// Characters a list keeps, for its text operations, per operation of its
+// limit.
 constexpr size_t TextPerOperation = 64;
-// Dropped operations are taken out of the list once they outnumber the live
-// ones and are this many at least.
-constexpr size_t DroppedSlack = 32;
+// A list is swept once it holds SweepGrowth times what the last sweep left,
+// and SweepSlack more at least.
+constexpr size_t SweepGrowth = 16;
+constexpr size_t SweepSlack = 32;
 
 void DrawOperation(Surface& s, const DrawingOp& op, const char* text) {
     switch (op.kind) {
@@ -38,160 +37,163 @@ void DrawOperation(Surface& s, const DrawingOp& op, const char* text) {
     }
 }
 
-// BoundsBlock coordinates, compared and combined all at once.
-using Lanes = int16_t __attribute__((vector_size(2 * BoundsBlock)));
-
-Lanes LoadLanes(const int16_t* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// A fill, a filled rectangle (its outline and inside) and opaque text set
+// every pixel of their rectangle.
+bool SetsEveryPixel(const DrawingOp& op) {
+    return op.kind == DrawingOp::Kind::Fill || op.filled;
 }
+
+// Eight coordinates, compared all at once.
+using Lanes = int16_t __attribute__((vector_size(16)));
+constexpr size_t LaneCount = sizeof(Lanes) / sizeof(int16_t);
 
 Lanes Splat(int v) {
     return Lanes{} + static_cast<int16_t>(v);
 }
 
-bool Meets(const PixelRect& a, const PixelRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+bool AnyLane(const Lanes& v) {
+    uint64_t words[2];
+    std::memcpy(words, &v, sizeof v);
+    return (words[0] | words[1]) != 0;
 }
 
-// Marks every live operation whose bounds lie within `cover` as dropped, a
-// block at a time, passing by the blocks whose box the cover does not meet.
-// `cover` lies within the surface, so its left is never below 0 and a
-// dropped operation (left DroppedOp) is never inside it again.
-void DropCovered(DrawingList& list, const PixelRect& cover) {
-    const Lanes coverLeft = Splat(cover.left), coverTop = Splat(cover.top);
-    const Lanes coverRight = Splat(cover.right), coverBottom = Splat(cover.bottom);
-    const Lanes dropped = Splat(DroppedOp);
-    Lanes count = Splat(0);
-    BoundsLanes* const end = list.bounds.data() + list.bounds.size();
-    for (BoundsLanes* b = list.bounds.data(); b != end; ++b) {
-        if (!Meets(b->box, cover)) continue;
-        const Lanes left = LoadLanes(b->left);
-        const Lanes inside = (left >= coverLeft) & (LoadLanes(b->top) >= coverTop) &
-                             (LoadLanes(b->right) <= coverRight) &
-                             (LoadLanes(b->bottom) <= coverBottom);
-        const Lanes marked = (left & ~inside) | (dropped & inside);
-        std::memcpy(b->left, &marked, sizeof marked);
-        count -= inside; // a lane inside is -1
+bool Within(const PixelRect& r, const PixelRect& c) {
+    return c.left <= r.left && c.top <= r.top && c.right >= r.right && c.bottom >= r.bottom;
+}
+
+// The covers of the operations a sweep has kept so far (all later than the
+// one it looks at), one coordinate a row, eight at a time, in 16-bit surface
+// coordinates (see SweepFits). Places past the last in its row hold nothing:
+// left and top above, right and bottom below every coordinate. The set is
+// bounded: a sweep past more covers than it holds keeps the first ones, and
+// only drops less. The cover that held the last rectangle asked about is
+// tried first, since operations come in runs under one cover (the bars of a
+// chart under its cleared plot).
+struct CoverSet {
+    static constexpr size_t Capacity = 256;
+    static constexpr size_t Rows = Capacity / LaneCount;
+    Lanes left[Rows], top[Rows], right[Rows], bottom[Rows];
+    size_t count = 0;
+    PixelRect lastHolder{INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
+
+    // True when one cover of the set holds r.
+    bool Holds(const PixelRect& r) {
+        if (Within(r, lastHolder)) return true;
+        const Lanes rl = Splat(r.left), rt = Splat(r.top);
+        const Lanes rr = Splat(r.right), rb = Splat(r.bottom);
+        for (size_t i = 0, rows = (count + LaneCount - 1) / LaneCount; i < rows; ++i)
+            if (AnyLane((left[i] <= rl) & (top[i] <= rt) & (right[i] >= rr) & (bottom[i] >= rb))) {
+                lastHolder = HolderIn(i, r);
+                return true;
+            }
+        return false;
     }
-    // Most covers drop nothing: the lanes are added up only when one did.
-    uint64_t any[sizeof count / sizeof(uint64_t)];
-    std::memcpy(any, &count, sizeof count);
-    if ((any[0] | any[1]) == 0) return;
-    size_t total = 0;
-    for (size_t i = 0; i < BoundsBlock; ++i) total += static_cast<size_t>(count[i]);
-    list.dropped += total;
-}
 
-// Puts an operation's bounds in its lane, the first of a block making the
-// block's box, every other growing it.
-void SetBounds(BoundsLanes& block, size_t lane, int left, int top, int right, int bottom) {
-    block.left[lane] = static_cast<int16_t>(left);
-    block.top[lane] = static_cast<int16_t>(top);
-    block.right[lane] = static_cast<int16_t>(right);
-    block.bottom[lane] = static_cast<int16_t>(bottom);
-    const PixelRect r{left, top, right, bottom};
-    block.box = lane == 0 ? r : Union(block.box, r);
-}
+    void Add(const PixelRect& c) {
+        if (count == Capacity) return;
+        const size_t row = count / LaneCount, lane = count % LaneCount;
+        if (lane == 0) {
+            left[row] = top[row] = Splat(INT16_MAX);
+            right[row] = bottom[row] = Splat(INT16_MIN);
+        }
+        left[row][lane] = static_cast<int16_t>(c.left);
+        top[row][lane] = static_cast<int16_t>(c.top);
+        right[row][lane] = static_cast<int16_t>(c.right);
+        bottom[row][lane] = static_cast<int16_t>(c.bottom);
+        ++count;
+    }
 
-// A block with no operation in it.
-BoundsLanes EmptyBlock() {
-    BoundsLanes b{};
-    std::fill(std::begin(b.left), std::end(b.left), DroppedOp);
-    return b;
-}
+  private:
+    // The first cover of row i holding r, which one does.
+    PixelRect HolderIn(size_t i, const PixelRect& r) const {
+        for (size_t lane = 0;; ++lane) {
+            const PixelRect c{left[i][lane], top[i][lane], right[i][lane], bottom[i][lane]};
+            if (Within(r, c)) return c;
+        }
+    }
+};
 
-// Appends `op` with its clip and bounds; returns it in the list.
-DrawingOp& Append(DrawingList& list, const DrawingOp& op, const PixelRect& clip,
-                  const PixelRect& bounds) {
-    const size_t at = list.ops.size();
-    DrawingOp& added = list.ops.emplace_back(op);
-    added.clip = clip;
-    if (at % BoundsBlock == 0) list.bounds.push_back(EmptyBlock());
-    SetBounds(list.bounds.back(), at % BoundsBlock, bounds.left, bounds.top, bounds.right,
-              bounds.bottom);
-    return added;
-}
-
-// Takes the dropped operations and their characters out of the list, in
-// place: live ones move down, their characters forward, and the blocks'
-// boxes are made anew from them.
-void Compact(DrawingList& list) {
+// Takes out every operation that cannot show: one that touches no pixel of
+// the surface, and one whose pixels all lie within what a later operation
+// sets, going from the newest back. The rest, and their characters, move
+// down in their order.
+void Sweep(DrawingList& list, const Surface& pixels) {
+    const size_t n = list.ops.size();
+    if (list.swept == n) return;
+    const PixelRect surface{0, 0, pixels.width, pixels.height};
+    list.kept.assign(n, 0);
+    CoverSet covers;
+    for (size_t i = n; i-- > 0;) {
+        const DrawingOp& op = list.ops[i];
+        const PixelRect touched = Intersect(op.rect, Intersect(op.clip, surface));
+        if (IsEmpty(touched) || covers.Holds(touched)) continue;
+        list.kept[i] = 1;
+        if (SetsEveryPixel(op)) covers.Add(touched);
+    }
     size_t kept = 0, textKept = 0;
-    for (size_t i = 0; i < list.ops.size(); ++i) {
-        const BoundsLanes& from = list.bounds[i / BoundsBlock];
-        const size_t lane = i % BoundsBlock;
-        if (from.left[lane] == DroppedOp) continue;
+    for (size_t i = 0; i < n; ++i) {
+        if (!list.kept[i]) continue;
         DrawingOp& op = list.ops[kept];
         if (kept != i) op = list.ops[i];
         if (op.kind == DrawingOp::Kind::Text) {
             std::memmove(list.text.data() + textKept, list.text.data() + op.textStart,
                          op.textCount);
-            op.textStart = textKept;
+            op.textStart = static_cast<uint32_t>(textKept);
             textKept += op.textCount;
         }
-        SetBounds(list.bounds[kept / BoundsBlock], kept % BoundsBlock, from.left[lane],
-                  from.top[lane], from.right[lane], from.bottom[lane]);
         ++kept;
     }
     list.ops.resize(kept);
     list.text.resize(textKept);
-    list.bounds.resize((kept + BoundsBlock - 1) / BoundsBlock);
-    if (kept % BoundsBlock != 0) {
-        BoundsLanes& tail = list.bounds.back();
-        std::fill(std::begin(tail.left) + kept % BoundsBlock, std::end(tail.left), DroppedOp);
-    }
-    list.dropped = 0;
+    list.swept = kept;
 }
 
-size_t LiveOperations(const DrawingList& list) {
-    return list.ops.size() - list.dropped;
+// The sweep compares coordinates in 16 bits; a surface larger than that
+// (never a real window) is drawn on at once.
+bool SweepFits(const Surface& s) {
+    return s.width <= INT16_MAX && s.height <= INT16_MAX;
+}
+
+bool OverLimit(const DrawingList& list, size_t limit) {
+    return list.ops.size() > limit || list.text.size() > limit * TextPerOperation;
 }
 
 } // namespace
 
-void RecordDrawing(Canvas& canvas, const DrawingOp& op, const PixelRect& bounds,
-                   const PixelRect& cover, const char* text) {
-    Surface& pixels = canvas.pixels;
-    const PixelRect clip = Intersect(op.clip, PixelRect{0, 0, pixels.width, pixels.height});
+void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text) {
     const size_t limit = TheGdiTables().drawingListLimit;
-    if (limit == 0) {
+    if (limit == 0 || !SweepFits(canvas.pixels)) {
         DrawingOp clipped = op;
-        clipped.clip = clip;
+        clipped.clip =
+            Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
         DrawOperation(Rasterised(canvas), clipped, text);
         return;
     }
-    const PixelRect touched = Intersect(bounds, clip);
-    if (IsEmpty(touched)) return;
     DrawingList& list = canvas.list;
-    const PixelRect covered = Intersect(cover, clip);
-    if (!IsEmpty(covered)) DropCovered(list, covered);
-    DrawingOp& added = Append(list, op, clip, touched);
+    DrawingOp& added = list.ops.emplace_back(op);
     if (op.kind == DrawingOp::Kind::Text) {
-        added.textStart = list.text.size();
+        added.textStart = static_cast<uint32_t>(list.text.size());
         list.text.append(text, op.textCount);
     }
-    const size_t live = LiveOperations(list);
-    if (live > limit || list.text.size() > limit * TextPerOperation) {
-        if (list.dropped > 0) Compact(list);
-        if (LiveOperations(list) > limit || list.text.size() > limit * TextPerOperation)
-            Rasterised(canvas);
-    } else if (list.dropped > live && list.dropped >= DroppedSlack) {
-        Compact(list);
-    }
+    const size_t n = list.ops.size();
+    const bool full = OverLimit(list, limit);
+    if (full || (n >= SweepGrowth * list.swept && n >= list.swept + SweepSlack))
+        Sweep(list, canvas.pixels);
+    if (full && OverLimit(list, limit)) Rasterised(canvas);
 }
 
 Surface& Rasterised(Canvas& canvas) {
     DrawingList& list = canvas.list;
     if (list.ops.empty()) return canvas.pixels;
-    for (size_t i = 0; i < list.ops.size(); ++i)
-        if (list.bounds[i / BoundsBlock].left[i % BoundsBlock] != DroppedOp)
-            DrawOperation(canvas.pixels, list.ops[i], list.text.data() + list.ops[i].textStart);
+    Sweep(list, canvas.pixels);
+    const PixelRect surface{0, 0, canvas.pixels.width, canvas.pixels.height};
+    for (DrawingOp& op : list.ops) {
+        op.clip = Intersect(op.clip, surface);
+        DrawOperation(canvas.pixels, op, list.text.data() + op.textStart);
+    }
     list.ops.clear();
-    list.bounds.clear();
     list.text.clear();
-    list.dropped = 0;
+    list.swept = 0;
     return canvas.pixels;
 }
 
@@ -201,11 +203,12 @@ void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint3
     op.clip = clip;
     op.rect = r;
     op.fill = rgb;
-    RecordDrawing(canvas, op, r, r, nullptr);
+    RecordDrawing(canvas, op, nullptr);
 }
 
-size_t RecordedOperations(const Canvas& canvas) {
-    return LiveOperations(canvas.list);
+size_t RecordedOperations(Canvas& canvas) {
+    Sweep(canvas.list, canvas.pixels);
+    return canvas.list.ops.size();
 }
 
 } // namespace platform

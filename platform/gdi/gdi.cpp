@@ -344,8 +344,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
             op.rect = r;
             op.fill = filled ? ToPixel(brush->color) : 0;
             op.line = penWidth > 0 ? ToPixel(pen->color) : 0;
-            // Filled, the brush inside and the outline around it set every pixel.
-            RecordDrawing(*d->target.canvas, op, r, filled ? r : PixelRect{}, nullptr);
+            RecordDrawing(*d->target.canvas, op, nullptr);
         }
         *d->target.dirty = true;
     }
@@ -407,8 +406,8 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     op.x = dx;
     op.y = dy;
     op.font = font;
-    op.textCount = static_cast<size_t>(count);
-    RecordDrawing(*d->target.canvas, op, box, op.filled ? box : PixelRect{}, text);
+    op.textCount = static_cast<uint32_t>(count);
+    RecordDrawing(*d->target.canvas, op, text);
     *d->target.dirty = true;
     TraceOperation([&] {
         return TraceRecord{TraceKind::Text,

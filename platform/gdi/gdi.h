@@ -43,47 +43,41 @@ struct GdiObject {
 // drawing at once: the operations run in their order, each as it was called.
 //
 // An operation that sets every pixel of its area whatever lies beneath (a
-// filled rectangle, opaque text's background box) drops each earlier
-// operation whose pixels all lie in that area: nothing of it could show, since
-// every pixel an operation touches depends on that pixel alone. So a window
-// repainting the same things over and over keeps a list of one repaint. A
-// list that grows past its limit is rasterised and starts again, so that its
-// memory stays bounded whatever is drawn.
+// filled rectangle, opaque text's background box) makes each earlier
+// operation whose pixels all lie in that area drop out: nothing of it could
+// show, since every pixel an operation touches depends on that pixel alone.
+// Recording an operation only appends it. The list is swept for operations
+// that could not show, newest first, once it holds SweepGrowth times what the
+// last sweep left (and SweepSlack more at least), or more than its limit,
+// and before it is rasterised: so a window repainting the same things over
+// and over keeps a list of a few repaints, and most operations are looked at
+// once, when they are found covered. A list that holds more than its limit
+// after a sweep is rasterised and starts again, so that its memory stays
+// bounded whatever is drawn.
 
 struct DrawingOp {
     enum class Kind : uint8_t { Fill, Rectangle, Text };
     Kind kind = Kind::Fill;
     bool filled = false; // Rectangle: filled with its brush; Text: on an opaque background
     int penWidth = 0;    // Rectangle: the outline's width, 0 for none
-    PixelRect clip;      // surface coordinates, within the surface
-    PixelRect rect;      // Fill, Rectangle: the area; Text: the background box
-    uint32_t fill = 0;   // Fill, Rectangle: the brush's pixel; Text: the background's
-    uint32_t line = 0;   // Rectangle: the pen's pixel; Text: the characters'
-    int x = 0, y = 0;    // Text: the pen's start and the top of the line box
-    FontSpec font;       // Text
-    size_t textStart = 0, textCount = 0; // Text: its characters in the list's text
+    PixelRect clip;      // surface coordinates
+    // Fill, Rectangle: the area; Text: the background box, grown to every
+    // pixel the characters may touch. Every pixel the operation may touch
+    // lies in it (within the clip); a fill, a filled rectangle and opaque
+    // text set every one of its pixels whatever lies beneath.
+    PixelRect rect;
+    uint32_t fill = 0; // Fill, Rectangle: the brush's pixel; Text: the background's
+    uint32_t line = 0; // Rectangle: the pen's pixel; Text: the characters'
+    int x = 0, y = 0;  // Text: the pen's start and the top of the line box
+    FontSpec font;     // Text
+    uint32_t textStart = 0, textCount = 0; // Text: its characters in the list's text
 };
 
-// The operations recorded on one surface since it was last rasterised, with
-// each one's bounds (every pixel it may touch, within the surface) kept in
-// blocks of BoundsBlock operations, one coordinate a row, for the scan that
-// drops covered operations a block at a time. A dropped operation's left
-// bound, and that of every place in a block past the last operation, is
-// DroppedOp. Each block also keeps a box holding the bounds of every
-// operation put in it since the list was last compacted: a cover that does
-// not meet the box holds none of them, and the scan passes the block by (the
-// chart's bars, side by side, pass by the blocks of the bars before them).
-constexpr size_t BoundsBlock = 8;
-constexpr int16_t DroppedOp = INT16_MIN;
-struct BoundsLanes {
-    int16_t left[BoundsBlock], top[BoundsBlock], right[BoundsBlock], bottom[BoundsBlock];
-    PixelRect box;
-};
 struct DrawingList {
     std::vector<DrawingOp> ops;
-    std::vector<BoundsLanes> bounds; // block i holds the operations from i * BoundsBlock
-    std::string text;                // the characters of the text operations
-    size_t dropped = 0;
+    std::string text;          // the characters of the text operations
+    size_t swept = 0;          // operations the last sweep left
+    std::vector<uint8_t> kept; // the sweep's own: which operations stay
 };
 
 // A top-level window's pixels: those rasterised so far, and the drawing
@@ -93,20 +87,18 @@ struct Canvas {
     DrawingList list;
 };
 
-// Records one operation drawn on the canvas: `bounds` holds every pixel it
-// may touch and `cover` the pixels it sets whatever lies beneath (empty when
-// none), both before clipping; `text` the characters of a text operation. With
-// the limit 0 the operation is drawn at once.
-void RecordDrawing(Canvas& canvas, const DrawingOp& op, const PixelRect& bounds,
-                   const PixelRect& cover, const char* text);
+// Records one operation drawn on the canvas; `text` holds the characters of
+// a text operation. With the limit 0 the operation is drawn at once.
+void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text);
 // The canvas's pixels with everything recorded on them drawn; the list is
 // emptied.
 Surface& Rasterised(Canvas& canvas);
 // Fills r (clipped to `clip` and the surface) with rgb, recorded like the
 // drawing of a device context.
 void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint32_t rgb);
-// The operations a canvas holds recorded, the dropped ones not counted.
-size_t RecordedOperations(const Canvas& canvas);
+// The operations a canvas holds recorded, after a sweep: those that could
+// still show.
+size_t RecordedOperations(Canvas& canvas);
 
 // What a device context draws into: the top-level window's canvas, with the
 // flag that asks for it to be presented.

@@ -104,6 +104,7 @@ struct TextBoxMemo {
 // TextBox, found in the memo when the run is there, and kept there when not
 // (a count below 0 is an empty run, as there).
 PixelRect TextBox(TextBoxMemo& memo, const FontSpec& font, const char* text, int count);
+
 // Menu-style label: '&' dropped and the following letter underlined.
 void DrawMnemonicText(Surface& s, const PixelRect& clip, int x, int y, const FontSpec& font,
                       const std::string& text, uint32_t rgb);

@@ -3,6 +3,7 @@
 // the rest in their order.
 #include "gdi/gdi.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -55,6 +56,15 @@ bool AnyLane(const Lanes& v) {
     uint64_t words[2];
     std::memcpy(words, &v, sizeof v);
     return (words[0] | words[1]) != 0;
+}
+
+// The pixels an operation may touch: its rectangle within its clip and the
+// surface; empty (right <= left or bottom <= top) when there are none.
+PixelRect Touched(const DrawingOp& op, int width, int height) {
+    return PixelRect{std::max({op.rect.left, op.clip.left, 0}),
+                     std::max({op.rect.top, op.clip.top, 0}),
+                     std::min({op.rect.right, op.clip.right, width}),
+                     std::min({op.rect.bottom, op.clip.bottom, height})};
 }
 
 bool Within(const PixelRect& r, const PixelRect& c) {
@@ -120,12 +130,11 @@ struct CoverSet {
 void Sweep(DrawingList& list, const Surface& pixels) {
     const size_t n = list.ops.size();
     if (list.swept == n) return;
-    const PixelRect surface{0, 0, pixels.width, pixels.height};
     list.kept.assign(n, 0);
     CoverSet covers;
     for (size_t i = n; i-- > 0;) {
         const DrawingOp& op = list.ops[i];
-        const PixelRect touched = Intersect(op.rect, Intersect(op.clip, surface));
+        const PixelRect touched = Touched(op, pixels.width, pixels.height);
         if (IsEmpty(touched) || covers.Holds(touched)) continue;
         list.kept[i] = 1;
         if (SetsEveryPixel(op)) covers.Add(touched);
@@ -136,8 +145,9 @@ void Sweep(DrawingList& list, const Surface& pixels) {
         DrawingOp& op = list.ops[kept];
         if (kept != i) op = list.ops[i];
         if (op.kind == DrawingOp::Kind::Text) {
-            std::memmove(list.text.data() + textKept, list.text.data() + op.textStart,
-                         op.textCount);
+            if (op.textStart != textKept)
+                std::memmove(list.text.data() + textKept, list.text.data() + op.textStart,
+                             op.textCount);
             op.textStart = static_cast<uint32_t>(textKept);
             textKept += op.textCount;
         }

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t TextPerOperation = 64;
 // A list is swept once it holds SweepGrowth times what the last sweep left,
 // and SweepSlack more at least.
-constexpr size_t SweepGrowth = 16;
+constexpr size_t SweepGrowth = 8;
 constexpr size_t SweepSlack = 32;
 
 void DrawOperation(Surface& s, const DrawingOp& op, const char* text) {
@@ -73,25 +73,28 @@ bool Within(const PixelRect& r, const PixelRect& c) {
 
 // The covers of the operations a sweep has kept so far (all later than the
 // one it looks at), one coordinate a row, eight at a time, in 16-bit surface
-// coordinates (see SweepFits). Places past the last in its row hold nothing:
-// left and top above, right and bottom below every coordinate. The set is
-// bounded: a sweep past more covers than it holds keeps the first ones, and
-// only drops less. The cover that held the last rectangle asked about is
-// tried first, since operations come in runs under one cover (the bars of a
-// chart under its cleared plot).
+// coordinates (see SweepFits). A cover that a new one holds adds nothing
+// and makes way for it, so the set stays small (the cleared plot takes the
+// place of the bars drawn on it). Places past the last in its row hold
+// nothing and lie in nothing: their top is above, their left, right and
+// bottom below every coordinate. The set is bounded: a sweep past more
+// covers than it holds keeps the first ones, and only drops less. The cover
+// that held the last rectangle asked about is tried first, since operations
+// come in runs under one cover (the bars of a chart under its cleared plot).
 struct CoverSet {
     static constexpr size_t Capacity = 256;
     static constexpr size_t Rows = Capacity / LaneCount;
+    static constexpr PixelRect Nothing{INT16_MIN, INT16_MAX, INT16_MIN, INT16_MIN};
     Lanes left[Rows], top[Rows], right[Rows], bottom[Rows];
     size_t count = 0;
-    PixelRect lastHolder{INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
+    PixelRect lastHolder = Nothing;
 
     // True when one cover of the set holds r.
     bool Holds(const PixelRect& r) {
         if (Within(r, lastHolder)) return true;
         const Lanes rl = Splat(r.left), rt = Splat(r.top);
         const Lanes rr = Splat(r.right), rb = Splat(r.bottom);
-        for (size_t i = 0, rows = (count + LaneCount - 1) / LaneCount; i < rows; ++i)
+        for (size_t i = 0, rows = UsedRows(); i < rows; ++i)
             if (AnyLane((left[i] <= rl) & (top[i] <= rt) & (right[i] >= rr) & (bottom[i] >= rb))) {
                 lastHolder = HolderIn(i, r);
                 return true;
@@ -99,51 +102,75 @@ struct CoverSet {
         return false;
     }
 
+    // Adds c, which no cover of the set holds.
     void Add(const PixelRect& c) {
+        DropHeldBy(c);
         if (count == Capacity) return;
-        const size_t row = count / LaneCount, lane = count % LaneCount;
-        if (lane == 0) {
-            left[row] = top[row] = Splat(INT16_MAX);
-            right[row] = bottom[row] = Splat(INT16_MIN);
+        Put(count, c);
+        ++count;
+    }
+
+  private:
+    size_t UsedRows() const { return (count + LaneCount - 1) / LaneCount; }
+    PixelRect At(size_t i) const {
+        const size_t row = i / LaneCount, lane = i % LaneCount;
+        return PixelRect{left[row][lane], top[row][lane], right[row][lane], bottom[row][lane]};
+    }
+    void Put(size_t i, const PixelRect& c) {
+        const size_t row = i / LaneCount, lane = i % LaneCount;
+        if (lane == 0 && i == count) {
+            left[row] = right[row] = bottom[row] = Splat(INT16_MIN);
+            top[row] = Splat(INT16_MAX);
         }
         left[row][lane] = static_cast<int16_t>(c.left);
         top[row][lane] = static_cast<int16_t>(c.top);
         right[row][lane] = static_cast<int16_t>(c.right);
         bottom[row][lane] = static_cast<int16_t>(c.bottom);
-        ++count;
     }
-
-  private:
     // The first cover of row i holding r, which one does.
     PixelRect HolderIn(size_t i, const PixelRect& r) const {
-        for (size_t lane = 0;; ++lane) {
-            const PixelRect c{left[i][lane], top[i][lane], right[i][lane], bottom[i][lane]};
-            if (Within(r, c)) return c;
-        }
+        for (size_t lane = 0;; ++lane)
+            if (Within(r, At(i * LaneCount + lane))) return At(i * LaneCount + lane);
+    }
+    // Takes out the covers that c holds, the rest keeping their order.
+    void DropHeldBy(const PixelRect& c) {
+        const Lanes cl = Splat(c.left), ct = Splat(c.top);
+        const Lanes cr = Splat(c.right), cb = Splat(c.bottom);
+        Lanes held = Splat(0);
+        for (size_t i = 0, rows = UsedRows(); i < rows; ++i)
+            held |= (left[i] >= cl) & (top[i] >= ct) & (right[i] <= cr) & (bottom[i] <= cb);
+        if (!AnyLane(held)) return;
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (!Within(At(i), c)) Put(kept++, At(i));
+        for (size_t i = kept; i < count; ++i) Put(i, Nothing);
+        count = kept;
     }
 };
 
-// Takes out every operation that cannot show: one that touches no pixel of
-// the surface, and one whose pixels all lie within what a later operation
-// sets, going from the newest back. The rest, and their characters, move
+// Takes out every operation whose pixels all lie within what a later
+// operation sets, going from the newest back. The rest, and their characters, move
 // down in their order.
-void Sweep(DrawingList& list, const Surface& pixels) {
+void Sweep(DrawingList& list) {
     const size_t n = list.ops.size();
     if (list.swept == n) return;
     list.kept.assign(n, 0);
     CoverSet covers;
     for (size_t i = n; i-- > 0;) {
-        const DrawingOp& op = list.ops[i];
-        const PixelRect touched = Touched(op, pixels.width, pixels.height);
-        if (IsEmpty(touched) || covers.Holds(touched)) continue;
+        const TouchedPixels& t = list.touched[i];
+        const PixelRect touched{t.left, t.top, t.right, t.bottom};
+        if (covers.Holds(touched)) continue;
         list.kept[i] = 1;
-        if (SetsEveryPixel(op)) covers.Add(touched);
+        if (t.setsEvery) covers.Add(touched);
     }
     size_t kept = 0, textKept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (!list.kept[i]) continue;
         DrawingOp& op = list.ops[kept];
-        if (kept != i) op = list.ops[i];
+        if (kept != i) {
+            op = list.ops[i];
+            list.touched[kept] = list.touched[i];
+        }
         if (op.kind == DrawingOp::Kind::Text) {
             if (op.textStart != textKept)
                 std::memmove(list.text.data() + textKept, list.text.data() + op.textStart,
@@ -154,6 +181,7 @@ void Sweep(DrawingList& list, const Surface& pixels) {
         ++kept;
     }
     list.ops.resize(kept);
+    list.touched.resize(kept);
     list.text.resize(textKept);
     list.swept = kept;
 }
@@ -179,29 +207,35 @@ void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text) {
         DrawOperation(Rasterised(canvas), clipped, text);
         return;
     }
+    const PixelRect touched = Touched(op, canvas.pixels.width, canvas.pixels.height);
+    if (IsEmpty(touched)) return;
     DrawingList& list = canvas.list;
     DrawingOp& added = list.ops.emplace_back(op);
+    list.touched.push_back(TouchedPixels{static_cast<int16_t>(touched.left),
+                                         static_cast<int16_t>(touched.top),
+                                         static_cast<int16_t>(touched.right),
+                                         static_cast<int16_t>(touched.bottom), SetsEveryPixel(op)});
     if (op.kind == DrawingOp::Kind::Text) {
         added.textStart = static_cast<uint32_t>(list.text.size());
         list.text.append(text, op.textCount);
     }
     const size_t n = list.ops.size();
     const bool full = OverLimit(list, limit);
-    if (full || (n >= SweepGrowth * list.swept && n >= list.swept + SweepSlack))
-        Sweep(list, canvas.pixels);
+    if (full || (n >= SweepGrowth * list.swept && n >= list.swept + SweepSlack)) Sweep(list);
     if (full && OverLimit(list, limit)) Rasterised(canvas);
 }
 
 Surface& Rasterised(Canvas& canvas) {
     DrawingList& list = canvas.list;
     if (list.ops.empty()) return canvas.pixels;
-    Sweep(list, canvas.pixels);
+    Sweep(list);
     const PixelRect surface{0, 0, canvas.pixels.width, canvas.pixels.height};
     for (DrawingOp& op : list.ops) {
         op.clip = Intersect(op.clip, surface);
         DrawOperation(canvas.pixels, op, list.text.data() + op.textStart);
     }
     list.ops.clear();
+    list.touched.clear();
     list.text.clear();
     list.swept = 0;
     return canvas.pixels;
@@ -217,7 +251,7 @@ void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint3
 }
 
 size_t RecordedOperations(Canvas& canvas) {
-    Sweep(canvas.list, canvas.pixels);
+    Sweep(canvas.list);
     return canvas.list.ops.size();
 }
 

@@ -73,11 +73,20 @@ struct DrawingOp {
     uint32_t textStart = 0, textCount = 0; // Text: its characters in the list's text
 };
 
+// What the sweep looks at of an operation, kept beside it so that a sweep
+// reads a few bytes of each: the pixels it may touch (its rectangle within
+// its clip and the surface, never none), which fit 16 bits, and whether it
+// sets every one of them.
+struct TouchedPixels {
+    int16_t left, top, right, bottom;
+    bool setsEvery;
+};
 struct DrawingList {
     std::vector<DrawingOp> ops;
-    std::string text;          // the characters of the text operations
-    size_t swept = 0;          // operations the last sweep left
-    std::vector<uint8_t> kept; // the sweep's own: which operations stay
+    std::vector<TouchedPixels> touched; // one for each operation
+    std::string text;                   // the characters of the text operations
+    size_t swept = 0;                   // operations the last sweep left
+    std::vector<uint8_t> kept;          // the sweep's own: which operations stay
 };
 
 // A top-level window's pixels: those rasterised so far, and the drawing

@@ -207,9 +207,14 @@ std::vector<int64_t> CaptionCounts() {
                                    std::numeric_limits<int64_t>::max() - 1,
                                    std::numeric_limits<int64_t>::min(),
                                    std::numeric_limits<int64_t>::min() + 1};
-    for (int64_t power = 10; power <= 1000000000000000000; power *= 10)
+    // Every power of ten that int64_t holds, 10 to 10^18, made without
+    // stepping past the last.
+    int64_t power = 1;
+    for (int digits = 1; digits <= 18; ++digits) {
+        power *= 10;
         for (int64_t count : {power - 1, power, power + 1, -power, -(power - 1), -(power + 1)})
             counts.push_back(count);
+    }
     return counts;
 }
 

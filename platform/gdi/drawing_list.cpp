@@ -14,7 +14,7 @@ namespace {
 // limit.
 constexpr size_t TextPerOperation = 64;
 // A list is swept once it holds SweepGrowth times what the last sweep left,
-// and SweepSlack more at least.
+// and SweepSlack more at least (gdi.h: DrawingList::sweepAt).
 constexpr size_t SweepGrowth = 8;
 constexpr size_t SweepSlack = 32;
 
@@ -196,17 +196,26 @@ bool OverLimit(const DrawingList& list, size_t limit) {
     return list.ops.size() > limit || list.text.size() > limit * TextPerOperation;
 }
 
+// A list that has grown to its next sweep, or past its limit, is swept, and
+// rasterised when it is still past its limit.
+void Shorten(Canvas& canvas, size_t limit) {
+    DrawingList& list = canvas.list;
+    Sweep(list);
+    if (OverLimit(list, limit)) Rasterised(canvas);
+    list.sweepAt = std::min(limit + 1, std::max(SweepGrowth * list.swept, list.swept + SweepSlack));
+}
+
+void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text) {
+    DrawingOp clipped = op;
+    clipped.clip = Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
+    DrawOperation(Rasterised(canvas), clipped, text);
+}
+
 } // namespace
 
 void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text) {
     const size_t limit = TheGdiTables().drawingListLimit;
-    if (limit == 0 || !SweepFits(canvas.pixels)) {
-        DrawingOp clipped = op;
-        clipped.clip =
-            Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
-        DrawOperation(Rasterised(canvas), clipped, text);
-        return;
-    }
+    if (limit == 0 || !SweepFits(canvas.pixels)) return DrawAtOnce(canvas, op, text);
     const PixelRect touched = Touched(op, canvas.pixels.width, canvas.pixels.height);
     if (IsEmpty(touched)) return;
     DrawingList& list = canvas.list;
@@ -218,11 +227,9 @@ void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text) {
     if (op.kind == DrawingOp::Kind::Text) {
         added.textStart = static_cast<uint32_t>(list.text.size());
         list.text.append(text, op.textCount);
+        if (list.text.size() > limit * TextPerOperation) return Shorten(canvas, limit);
     }
-    const size_t n = list.ops.size();
-    const bool full = OverLimit(list, limit);
-    if (full || (n >= SweepGrowth * list.swept && n >= list.swept + SweepSlack)) Sweep(list);
-    if (full && OverLimit(list, limit)) Rasterised(canvas);
+    if (list.ops.size() >= list.sweepAt || list.ops.size() > limit) Shorten(canvas, limit);
 }
 
 Surface& Rasterised(Canvas& canvas) {
@@ -238,6 +245,7 @@ Surface& Rasterised(Canvas& canvas) {
     list.touched.clear();
     list.text.clear();
     list.swept = 0;
+    list.sweepAt = SweepSlack;
     return canvas.pixels;
 }
 

@@ -86,6 +86,7 @@ struct DrawingList {
     std::vector<TouchedPixels> touched; // one for each operation
     std::string text;                   // the characters of the text operations
     size_t swept = 0;                   // operations the last sweep left
+    size_t sweepAt = 32;                // operations at which the next sweep comes
     std::vector<uint8_t> kept;          // the sweep's own: which operations stay
 };
 

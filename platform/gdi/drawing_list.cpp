@@ -86,27 +86,33 @@ struct CoverSet {
     static constexpr size_t Rows = Capacity / LaneCount;
     static constexpr PixelRect Nothing{INT16_MIN, INT16_MAX, INT16_MIN, INT16_MIN};
     Lanes left[Rows], top[Rows], right[Rows], bottom[Rows];
+    size_t operation[Capacity]; // the list's index of the operation of each cover
     size_t count = 0;
     PixelRect lastHolder = Nothing;
 
-    // True when one cover of the set holds r.
-    bool Holds(const PixelRect& r) {
+    // True when one cover of the set holds r; *holder is then the index of
+    // its operation, or unchanged when the last holder held r too.
+    bool Holds(const PixelRect& r, size_t* holder) {
         if (Within(r, lastHolder)) return true;
         const Lanes rl = Splat(r.left), rt = Splat(r.top);
         const Lanes rr = Splat(r.right), rb = Splat(r.bottom);
         for (size_t i = 0, rows = UsedRows(); i < rows; ++i)
             if (AnyLane((left[i] <= rl) & (top[i] <= rt) & (right[i] >= rr) & (bottom[i] >= rb))) {
-                lastHolder = HolderIn(i, r);
+                size_t lane = i * LaneCount;
+                while (!Within(r, At(lane))) ++lane;
+                lastHolder = At(lane);
+                *holder = operation[lane];
                 return true;
             }
         return false;
     }
 
-    // Adds c, which no cover of the set holds.
-    void Add(const PixelRect& c) {
+    // Adds the cover c of the operation at `index`, which no cover of the
+    // set holds.
+    void Add(const PixelRect& c, size_t index) {
         DropHeldBy(c);
         if (count == Capacity) return;
-        Put(count, c);
+        Put(count, c, index);
         ++count;
     }
 
@@ -116,7 +122,8 @@ struct CoverSet {
         const size_t row = i / LaneCount, lane = i % LaneCount;
         return PixelRect{left[row][lane], top[row][lane], right[row][lane], bottom[row][lane]};
     }
-    void Put(size_t i, const PixelRect& c) {
+    void Put(size_t i, const PixelRect& c, size_t index) {
+        operation[i] = index;
         const size_t row = i / LaneCount, lane = i % LaneCount;
         if (lane == 0 && i == count) {
             left[row] = right[row] = bottom[row] = Splat(INT16_MIN);
@@ -126,11 +133,6 @@ struct CoverSet {
         top[row][lane] = static_cast<int16_t>(c.top);
         right[row][lane] = static_cast<int16_t>(c.right);
         bottom[row][lane] = static_cast<int16_t>(c.bottom);
-    }
-    // The first cover of row i holding r, which one does.
-    PixelRect HolderIn(size_t i, const PixelRect& r) const {
-        for (size_t lane = 0;; ++lane)
-            if (Within(r, At(i * LaneCount + lane))) return At(i * LaneCount + lane);
     }
     // Takes out the covers that c holds, the rest keeping their order.
     void DropHeldBy(const PixelRect& c) {
@@ -142,26 +144,45 @@ struct CoverSet {
         if (!AnyLane(held)) return;
         size_t kept = 0;
         for (size_t i = 0; i < count; ++i)
-            if (!Within(At(i), c)) Put(kept++, At(i));
-        for (size_t i = kept; i < count; ++i) Put(i, Nothing);
+            if (!Within(At(i), c)) Put(kept++, At(i), operation[i]);
+        for (size_t i = kept; i < count; ++i) Put(i, Nothing, 0);
         count = kept;
     }
 };
 
+PixelRect RectOf(const TouchedPixels& t) {
+    return PixelRect{t.left, t.top, t.right, t.bottom};
+}
+
 // Takes out every operation whose pixels all lie within what a later
-// operation sets, going from the newest back. The rest, and their characters, move
-// down in their order.
+// operation sets, going from the newest back; the rest, and their
+// characters, move down in their order.
+//
+// A later operation that sets every pixel of its own holds an earlier one
+// whether the sweep keeps it or not (one it takes out lies in a later cover
+// still), so before asking the set of covers the sweep tries the operation
+// as many places on as the last holder it found there: a window repainting
+// the same things finds each under its own repaint at the first try.
 void Sweep(DrawingList& list) {
     const size_t n = list.ops.size();
     if (list.swept == n) return;
     list.kept.assign(n, 0);
     CoverSet covers;
+    size_t period = 0; // how far on the last holder found in the set lay
     for (size_t i = n; i-- > 0;) {
         const TouchedPixels& t = list.touched[i];
-        const PixelRect touched{t.left, t.top, t.right, t.bottom};
-        if (covers.Holds(touched)) continue;
+        const PixelRect touched = RectOf(t);
+        if (period != 0 && i + period < n) {
+            const TouchedPixels& later = list.touched[i + period];
+            if (later.setsEvery && Within(touched, RectOf(later))) continue;
+        }
+        size_t holder = i + period;
+        if (covers.Holds(touched, &holder)) {
+            period = holder - i;
+            continue;
+        }
         list.kept[i] = 1;
-        if (t.setsEvery) covers.Add(touched);
+        if (t.setsEvery) covers.Add(touched, i);
     }
     size_t kept = 0, textKept = 0;
     for (size_t i = 0; i < n; ++i) {

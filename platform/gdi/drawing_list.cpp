@@ -10,9 +10,6 @@ namespace platform {
 
 namespace {
 
-// Characters a list keeps, for its text operations, per operation of its
-// limit.
-constexpr size_t TextPerOperation = 64;
 // A list is swept once it holds SweepGrowth times what the last sweep left,
 // and SweepSlack more at least (gdi.h: DrawingList::sweepAt).
 constexpr size_t SweepGrowth = 8;
@@ -38,12 +35,6 @@ void DrawOperation(Surface& s, const DrawingOp& op, const char* text) {
     }
 }
 
-// A fill, a filled rectangle (its outline and inside) and opaque text set
-// every pixel of their rectangle.
-bool SetsEveryPixel(const DrawingOp& op) {
-    return op.kind == DrawingOp::Kind::Fill || op.filled;
-}
-
 // Eight coordinates, compared all at once.
 using Lanes = int16_t __attribute__((vector_size(16)));
 constexpr size_t LaneCount = sizeof(Lanes) / sizeof(int16_t);
@@ -58,22 +49,13 @@ bool AnyLane(const Lanes& v) {
     return (words[0] | words[1]) != 0;
 }
 
-// The pixels an operation may touch: its rectangle within its clip and the
-// surface; empty (right <= left or bottom <= top) when there are none.
-PixelRect Touched(const DrawingOp& op, int width, int height) {
-    return PixelRect{std::max({op.rect.left, op.clip.left, 0}),
-                     std::max({op.rect.top, op.clip.top, 0}),
-                     std::min({op.rect.right, op.clip.right, width}),
-                     std::min({op.rect.bottom, op.clip.bottom, height})};
-}
-
 bool Within(const PixelRect& r, const PixelRect& c) {
     return c.left <= r.left && c.top <= r.top && c.right >= r.right && c.bottom >= r.bottom;
 }
 
 // The covers of the operations a sweep has kept so far (all later than the
 // one it looks at), one coordinate a row, eight at a time, in 16-bit surface
-// coordinates (see SweepFits). A cover that a new one holds adds nothing
+// coordinates (see ListFits). A cover that a new one holds adds nothing
 // and makes way for it, so the set stays small (the cleared plot takes the
 // place of the bars drawn on it). Places past the last in its row hold
 // nothing and lie in nothing: their top is above, their left, right and
@@ -207,15 +189,11 @@ void Sweep(DrawingList& list) {
     list.swept = kept;
 }
 
-// The sweep compares coordinates in 16 bits; a surface larger than that
-// (never a real window) is drawn on at once.
-bool SweepFits(const Surface& s) {
-    return s.width <= INT16_MAX && s.height <= INT16_MAX;
-}
-
 bool OverLimit(const DrawingList& list, size_t limit) {
     return list.ops.size() > limit || list.text.size() > limit * TextPerOperation;
 }
+
+} // namespace
 
 // A list that has grown to its next sweep, or past its limit, is swept, and
 // rasterised when it is still past its limit.
@@ -230,27 +208,6 @@ void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text) {
     DrawingOp clipped = op;
     clipped.clip = Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
     DrawOperation(Rasterised(canvas), clipped, text);
-}
-
-} // namespace
-
-void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text) {
-    const size_t limit = TheGdiTables().drawingListLimit;
-    if (limit == 0 || !SweepFits(canvas.pixels)) return DrawAtOnce(canvas, op, text);
-    const PixelRect touched = Touched(op, canvas.pixels.width, canvas.pixels.height);
-    if (IsEmpty(touched)) return;
-    DrawingList& list = canvas.list;
-    DrawingOp& added = list.ops.emplace_back(op);
-    list.touched.push_back(TouchedPixels{static_cast<int16_t>(touched.left),
-                                         static_cast<int16_t>(touched.top),
-                                         static_cast<int16_t>(touched.right),
-                                         static_cast<int16_t>(touched.bottom), SetsEveryPixel(op)});
-    if (op.kind == DrawingOp::Kind::Text) {
-        added.textStart = static_cast<uint32_t>(list.text.size());
-        list.text.append(text, op.textCount);
-        if (list.text.size() > limit * TextPerOperation) return Shorten(canvas, limit);
-    }
-    if (list.ops.size() >= list.sweepAt || list.ops.size() > limit) Shorten(canvas, limit);
 }
 
 Surface& Rasterised(Canvas& canvas) {

@@ -10,6 +10,7 @@
 
 #include "surface/surface.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,7 +100,7 @@ struct Canvas {
 
 // Records one operation drawn on the canvas; `text` holds the characters of
 // a text operation. With the limit 0 the operation is drawn at once.
-void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text);
+inline void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text);
 // The canvas's pixels with everything recorded on them drawn; the list is
 // emptied.
 Surface& Rasterised(Canvas& canvas);
@@ -192,5 +193,56 @@ bool FreeDc(HDC dc);
 void FreeWindowDcs(HWND window);
 // The pixel a brush paints; the null brush (or no brush) sets *isNull.
 uint32_t BrushPixel(HBRUSH brush, bool* isNull);
+
+// Recording, inline: the program records a chart's fifty operations after
+// every batch. What is not the common path lies in drawing_list.cpp.
+
+// Characters a list keeps, for its text operations, per operation of its
+// limit.
+constexpr size_t TextPerOperation = 64;
+
+// The list keeps coordinates in 16 bits; a surface larger than that (never a
+// real window) is drawn on at once.
+inline bool ListFits(const Surface& s) {
+    return s.width <= INT16_MAX && s.height <= INT16_MAX;
+}
+// A fill, a filled rectangle (its outline and inside) and opaque text set
+// every pixel of their rectangle.
+inline bool SetsEveryPixel(const DrawingOp& op) {
+    return op.kind == DrawingOp::Kind::Fill || op.filled;
+}
+// The pixels an operation may touch: its rectangle within its clip and the
+// surface; empty (right <= left or bottom <= top) when there are none.
+inline PixelRect Touched(const DrawingOp& op, int width, int height) {
+    return PixelRect{std::max({op.rect.left, op.clip.left, 0}),
+                     std::max({op.rect.top, op.clip.top, 0}),
+                     std::min({op.rect.right, op.clip.right, width}),
+                     std::min({op.rect.bottom, op.clip.bottom, height})};
+}
+// The operation drawn into the canvas's pixels, the list drawn first.
+void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text);
+// A list that has grown to its next sweep, or past its limit, swept, and
+// rasterised when it is still past its limit.
+void Shorten(Canvas& canvas, size_t limit);
+
+[[gnu::always_inline]] inline void RecordDrawing(Canvas& canvas, const DrawingOp& op,
+                                                 const char* text) {
+    const size_t limit = TheGdiTables().drawingListLimit;
+    if (limit == 0 || !ListFits(canvas.pixels)) return DrawAtOnce(canvas, op, text);
+    const PixelRect touched = Touched(op, canvas.pixels.width, canvas.pixels.height);
+    if (IsEmpty(touched)) return;
+    DrawingList& list = canvas.list;
+    DrawingOp& added = list.ops.emplace_back(op);
+    list.touched.push_back(TouchedPixels{static_cast<int16_t>(touched.left),
+                                         static_cast<int16_t>(touched.top),
+                                         static_cast<int16_t>(touched.right),
+                                         static_cast<int16_t>(touched.bottom), SetsEveryPixel(op)});
+    if (op.kind == DrawingOp::Kind::Text) {
+        added.textStart = static_cast<uint32_t>(list.text.size());
+        list.text.append(text, op.textCount);
+        if (list.text.size() > limit * TextPerOperation) return Shorten(canvas, limit);
+    }
+    if (list.ops.size() >= list.sweepAt || list.ops.size() > limit) Shorten(canvas, limit);
+}
 
 } // namespace platform

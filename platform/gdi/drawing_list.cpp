@@ -12,7 +12,7 @@ namespace {
 
 // A list is swept once it holds SweepGrowth times what the last sweep left,
 // and SweepSlack more at least (gdi.h: DrawingList::sweepAt).
-constexpr size_t SweepGrowth = 8;
+constexpr size_t SweepGrowth = 16;
 constexpr size_t SweepSlack = 32;
 
 void DrawOperation(Surface& s, const DrawingOp& op, const char* text) {
@@ -73,12 +73,16 @@ struct CoverSet {
     PixelRect lastHolder = Nothing;
 
     // True when one cover of the set holds r; *holder is then the index of
-    // its operation, or unchanged when the last holder held r too.
-    bool Holds(const PixelRect& r, size_t* holder) {
+    // its operation, or unchanged when the last holder held r too. Otherwise,
+    // when `add`, r goes into the set as the cover of the operation at
+    // `index`, and the covers it holds make way for it (found in the same
+    // pass over the set).
+    bool HoldsElseAdd(const PixelRect& r, bool add, size_t index, size_t* holder) {
         if (Within(r, lastHolder)) return true;
         const Lanes rl = Splat(r.left), rt = Splat(r.top);
         const Lanes rr = Splat(r.right), rb = Splat(r.bottom);
-        for (size_t i = 0, rows = UsedRows(); i < rows; ++i)
+        Lanes held = Splat(0);
+        for (size_t i = 0, rows = UsedRows(); i < rows; ++i) {
             if (AnyLane((left[i] <= rl) & (top[i] <= rt) & (right[i] >= rr) & (bottom[i] >= rb))) {
                 size_t lane = i * LaneCount;
                 while (!Within(r, At(lane))) ++lane;
@@ -86,16 +90,14 @@ struct CoverSet {
                 *holder = operation[lane];
                 return true;
             }
-        return false;
-    }
-
-    // Adds the cover c of the operation at `index`, which no cover of the
-    // set holds.
-    void Add(const PixelRect& c, size_t index) {
-        DropHeldBy(c);
-        if (count == Capacity) return;
-        Put(count, c, index);
+            held |= (left[i] >= rl) & (top[i] >= rt) & (right[i] <= rr) & (bottom[i] <= rb);
+        }
+        if (!add) return false;
+        if (AnyLane(held)) DropHeldBy(r);
+        if (count == Capacity) return false;
+        Put(count, r, index);
         ++count;
+        return false;
     }
 
   private:
@@ -118,12 +120,6 @@ struct CoverSet {
     }
     // Takes out the covers that c holds, the rest keeping their order.
     void DropHeldBy(const PixelRect& c) {
-        const Lanes cl = Splat(c.left), ct = Splat(c.top);
-        const Lanes cr = Splat(c.right), cb = Splat(c.bottom);
-        Lanes held = Splat(0);
-        for (size_t i = 0, rows = UsedRows(); i < rows; ++i)
-            held |= (left[i] >= cl) & (top[i] >= ct) & (right[i] <= cr) & (bottom[i] <= cb);
-        if (!AnyLane(held)) return;
         size_t kept = 0;
         for (size_t i = 0; i < count; ++i)
             if (!Within(At(i), c)) Put(kept++, At(i), operation[i]);
@@ -159,12 +155,11 @@ void Sweep(DrawingList& list) {
             if (later.setsEvery && Within(touched, RectOf(later))) continue;
         }
         size_t holder = i + period;
-        if (covers.Holds(touched, &holder)) {
+        if (covers.HoldsElseAdd(touched, t.setsEvery, i, &holder)) {
             period = holder - i;
             continue;
         }
         list.kept[i] = 1;
-        if (t.setsEvery) covers.Add(touched, i);
     }
     size_t kept = 0, textKept = 0;
     for (size_t i = 0; i < n; ++i) {

@@ -394,3 +394,67 @@ TEST(RecordedDrawing, DrawingThatCoversNothingKeepsTheListWithinItsLimit) {
     ReleaseDC(w, dc);
     EXPECT_EQ(longest, platform::DefaultDrawingListLimit);
 }
+
+namespace {
+
+// A rectangle in the client area, filled with `fill` and no outline, or
+// outlined in black and not filled when `fill` is NoFill.
+constexpr COLORREF NoFill = 0xFFFFFFFF;
+struct Shape {
+    RECT rect;
+    COLORREF fill;
+};
+
+void DrawShapes(HWND window, const std::vector<Shape>& shapes) {
+    HDC dc = GetDC(window);
+    for (const Shape& s : shapes) {
+        const bool outline = s.fill == NoFill;
+        HGDIOBJ pen = SelectObject(dc, GetStockObject(outline ? BLACK_PEN : NULL_PEN));
+        HBRUSH made = outline ? 0 : CreateSolidBrush(s.fill);
+        HGDIOBJ brush = SelectObject(dc, outline ? GetStockObject(NULL_BRUSH) : made);
+        Rectangle(dc, s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
+        SelectObject(dc, pen);
+        SelectObject(dc, brush);
+        if (made) DeleteObject(made);
+    }
+    ReleaseDC(window, dc);
+}
+
+} // namespace
+
+// The sweep's shortcuts must not hide what shows. Here the blue square is
+// found under the white one, a place later; the sweep then tries the green
+// square under the outline a place after it, which sets only its frame and
+// hides nothing inside.
+TEST(RecordedDrawing, AnOutlineHidesNothingWithinIt) {
+    const COLORREF green = RGB(0, 160, 0), blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
+    for (size_t limit : {size_t{0}, platform::DefaultDrawingListLimit}) {
+        Session session;
+        platform::SetDrawingListLimit(limit);
+        HWND w = MakeTestWindow(200, 150);
+        Drain();
+        DrawShapes(w, {{{10, 10, 20, 20}, green},
+                       {{0, 0, 50, 50}, NoFill},
+                       {{60, 60, 70, 70}, blue},
+                       {{55, 55, 80, 80}, white}});
+        EXPECT_EQ(Pixel(w, 15, 15), green) << "limit " << limit;
+        EXPECT_EQ(Pixel(w, 0, 0), RGB(0, 0, 0)) << "limit " << limit;
+        EXPECT_EQ(Pixel(w, 65, 65), white) << "limit " << limit;
+    }
+}
+
+// A repaint of the same squares hides every one of the repaint before: the
+// list keeps one repaint and the window's erase.
+TEST(RecordedDrawing, ARepaintHidesTheOneBefore) {
+    Session session;
+    HWND w = MakeTestWindow(200, 150);
+    Drain();
+    const std::vector<Shape> squares = {{{0, 0, 100, 100}, RGB(255, 255, 255)},
+                                        {{10, 10, 20, 90}, RGB(255, 0, 0)},
+                                        {{20, 40, 30, 90}, RGB(0, 0, 255)},
+                                        {{120, 10, 190, 30}, RGB(0, 160, 0)}};
+    for (int repaint = 0; repaint < 100; ++repaint) DrawShapes(w, squares);
+    EXPECT_EQ(platform::RecordedOperations(w), squares.size() + 1);
+    EXPECT_EQ(Pixel(w, 15, 50), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(w, 150, 20), RGB(0, 160, 0));
+}

@@ -199,10 +199,11 @@ void Shorten(Canvas& canvas, size_t limit) {
     list.sweepAt = std::min(limit + 1, std::max(SweepGrowth * list.swept, list.swept + SweepSlack));
 }
 
-void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text) {
-    DrawingOp clipped = op;
-    clipped.clip = Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
-    DrawOperation(Rasterised(canvas), clipped, text);
+void DrawAtOnce(Canvas& canvas, const char* text) {
+    DrawingOp op = canvas.list.ops.back();
+    canvas.list.ops.pop_back();
+    op.clip = Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
+    DrawOperation(Rasterised(canvas), op, text);
 }
 
 Surface& Rasterised(Canvas& canvas) {
@@ -223,12 +224,12 @@ Surface& Rasterised(Canvas& canvas) {
 }
 
 void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint32_t rgb) {
-    DrawingOp op;
+    DrawingOp& op = NewDrawingOp(canvas);
     op.kind = DrawingOp::Kind::Fill;
     op.clip = clip;
     op.rect = r;
     op.fill = rgb;
-    RecordDrawing(canvas, op, nullptr);
+    RecordDrawing(canvas, nullptr);
 }
 
 size_t RecordedOperations(Canvas& canvas) {

@@ -336,9 +336,14 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     bool filled = brush && !brush->null;
     if (!IsEmpty(r)) {
         if (filled || penWidth > 0) {
-            NewDrawingOp(*d->target.canvas, DrawingOp::Kind::Rectangle, filled, penWidth,
-                         d->target.clip, r, filled ? ToPixel(brush->color) : 0,
-                         penWidth > 0 ? ToPixel(pen->color) : 0);
+            DrawingOp& op = NewDrawingOp(*d->target.canvas);
+            op.kind = DrawingOp::Kind::Rectangle;
+            op.filled = filled;
+            op.penWidth = penWidth;
+            op.clip = d->target.clip;
+            op.rect = r;
+            op.fill = filled ? ToPixel(brush->color) : 0;
+            op.line = penWidth > 0 ? ToPixel(pen->color) : 0;
             RecordDrawing(*d->target.canvas, nullptr);
         }
         *d->target.dirty = true;

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -227,15 +226,13 @@ void DrawAtOnce(Canvas& canvas, const char* text);
 // rasterised when it is still past its limit.
 void Shorten(Canvas& canvas, size_t limit);
 
-// Recording an operation: NewDrawingOp puts one at the end of the canvas's
-// list (of the fields given, in their order, the rest at their defaults)
-// for the caller to fill in, and RecordDrawing then takes it
+// Recording an operation: NewDrawingOp puts a default one at the end of the
+// canvas's list for the caller to fill in, and RecordDrawing then takes it
 // as drawn (`text` the characters of a text operation). The operation is
 // made where it lies, not copied in: the program records a chart after
 // every batch.
-template <typename... Fields>
-DrawingOp& NewDrawingOp(Canvas& canvas, Fields&&... fields) {
-    return canvas.list.ops.emplace_back(std::forward<Fields>(fields)...);
+inline DrawingOp& NewDrawingOp(Canvas& canvas) {
+    return canvas.list.ops.emplace_back();
 }
 [[gnu::always_inline]] inline void RecordDrawing(Canvas& canvas, const char* text) {
     DrawingList& list = canvas.list;

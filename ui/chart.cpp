@@ -102,19 +102,13 @@ void ClearPlot(HDC dc) {
 void DrawBars(HDC dc) {
     const int cellCount = SimState.Display.CellCount;
     const int width = static_cast<int>(static_cast<double>(PlotWidth) / cellCount);
-    // The tops first, in a loop of their own: with no call between them the
-    // conversions and products of one bar overlap those of the next.
-    int tops[MaxCells];
     for (int i = 0; i < cellCount; ++i) {
         const BarEntryRec& bar = SimState.Cells.BarEntry[cellCount - 1 - i];
-        tops[i] = FrameBottom + static_cast<int>(PlotHeight * bar.BarHeight * BarHeightScale);
-    }
-    for (int i = 0; i < cellCount; ++i) {
-        const BarEntryRec& bar = SimState.Cells.BarEntry[cellCount - 1 - i];
+        const int top = FrameBottom + static_cast<int>(PlotHeight * bar.BarHeight * BarHeightScale);
         const HBRUSH brush =
             CreateSolidBrush(RGB(bar.BarColor.Red, bar.BarColor.Green, bar.BarColor.Blue));
         const HGDIOBJ previous = SelectObject(dc, brush);
-        Rectangle(dc, FrameLeft + i * width, tops[i], FrameLeft + (i + 1) * width, FrameBottom);
+        Rectangle(dc, FrameLeft + i * width, top, FrameLeft + (i + 1) * width, FrameBottom);
         SelectObject(dc, previous);
         DeleteObject(brush);
     }

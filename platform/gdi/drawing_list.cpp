@@ -199,11 +199,10 @@ void Shorten(Canvas& canvas, size_t limit) {
     list.sweepAt = std::min(limit + 1, std::max(SweepGrowth * list.swept, list.swept + SweepSlack));
 }
 
-void DrawAtOnce(Canvas& canvas, const char* text) {
-    DrawingOp op = canvas.list.ops.back();
-    canvas.list.ops.pop_back();
-    op.clip = Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
-    DrawOperation(Rasterised(canvas), op, text);
+void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text) {
+    DrawingOp clipped = op;
+    clipped.clip = Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
+    DrawOperation(Rasterised(canvas), clipped, text);
 }
 
 Surface& Rasterised(Canvas& canvas) {
@@ -224,12 +223,12 @@ Surface& Rasterised(Canvas& canvas) {
 }
 
 void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint32_t rgb) {
-    DrawingOp& op = NewDrawingOp(canvas);
+    DrawingOp op;
     op.kind = DrawingOp::Kind::Fill;
     op.clip = clip;
     op.rect = r;
     op.fill = rgb;
-    RecordDrawing(canvas, nullptr);
+    RecordDrawing(canvas, op, nullptr);
 }
 
 size_t RecordedOperations(Canvas& canvas) {

@@ -219,34 +219,26 @@ inline PixelRect Touched(const DrawingOp& op, int width, int height) {
                      std::min(std::min(op.rect.right, op.clip.right), width),
                      std::min(std::min(op.rect.bottom, op.clip.bottom), height)};
 }
-// The list's last operation taken out of it and drawn into the canvas's
-// pixels, the rest of the list drawn first.
-void DrawAtOnce(Canvas& canvas, const char* text);
+// The operation drawn into the canvas's pixels, the list drawn first.
+void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text);
 // A list that has grown to its next sweep, or past its limit, swept, and
 // rasterised when it is still past its limit.
 void Shorten(Canvas& canvas, size_t limit);
 
-// Recording an operation: NewDrawingOp puts a default one at the end of the
-// canvas's list for the caller to fill in, and RecordDrawing then takes it
-// as drawn (`text` the characters of a text operation). The operation is
-// made where it lies, not copied in: the program records a chart after
-// every batch.
-inline DrawingOp& NewDrawingOp(Canvas& canvas) {
-    return canvas.list.ops.emplace_back();
-}
-[[gnu::always_inline]] inline void RecordDrawing(Canvas& canvas, const char* text) {
-    DrawingList& list = canvas.list;
-    const DrawingOp& op = list.ops.back();
+[[gnu::always_inline]] inline void RecordDrawing(Canvas& canvas, const DrawingOp& op,
+                                                 const char* text) {
     const size_t limit = TheGdiTables().drawingListLimit;
-    if (limit == 0 || !ListFits(canvas.pixels)) return DrawAtOnce(canvas, text);
+    if (limit == 0 || !ListFits(canvas.pixels)) return DrawAtOnce(canvas, op, text);
     const PixelRect touched = Touched(op, canvas.pixels.width, canvas.pixels.height);
-    if (IsEmpty(touched)) return list.ops.pop_back();
+    if (IsEmpty(touched)) return;
+    DrawingList& list = canvas.list;
+    DrawingOp& added = list.ops.emplace_back(op);
     list.touched.push_back(TouchedPixels{static_cast<int16_t>(touched.left),
                                          static_cast<int16_t>(touched.top),
                                          static_cast<int16_t>(touched.right),
                                          static_cast<int16_t>(touched.bottom), SetsEveryPixel(op)});
     if (op.kind == DrawingOp::Kind::Text) {
-        list.ops.back().textStart = static_cast<uint32_t>(list.text.size());
+        added.textStart = static_cast<uint32_t>(list.text.size());
         list.text.append(text, op.textCount);
         if (list.text.size() > limit * TextPerOperation) return Shorten(canvas, limit);
     }

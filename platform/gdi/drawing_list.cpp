@@ -10,11 +10,6 @@ namespace platform {
 
 namespace {
 
-// A list is swept once it holds SweepGrowth times what the last sweep left,
-// and SweepSlack more at least (gdi.h: DrawingList::sweepAt).
-constexpr size_t SweepGrowth = 16;
-constexpr size_t SweepSlack = 32;
-
 void DrawOperation(Surface& s, const DrawingOp& op, const char* text) {
     switch (op.kind) {
     case DrawingOp::Kind::Fill:

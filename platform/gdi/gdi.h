@@ -51,8 +51,8 @@ struct GdiObject {
 // that could not show, newest first, once it holds SweepGrowth times what the
 // last sweep left (and SweepSlack more at least), or more than its limit,
 // and before it is rasterised: so a window repainting the same things over
-// and over keeps a list of a few repaints, and most operations are looked at
-// once, when they are found covered. A list that holds more than its limit
+// and over keeps a list of at most SweepGrowth repaints, and most operations
+// are looked at once, when they are found covered. A list that holds more than its limit
 // after a sweep is rasterised and starts again, so that its memory stays
 // bounded whatever is drawn.
 
@@ -82,12 +82,14 @@ struct TouchedPixels {
     int16_t left, top, right, bottom;
     bool setsEvery;
 };
+constexpr size_t SweepGrowth = 16;
+constexpr size_t SweepSlack = 32;
 struct DrawingList {
     std::vector<DrawingOp> ops;
     std::vector<TouchedPixels> touched; // one for each operation
     std::string text;                   // the characters of the text operations
     size_t swept = 0;                   // operations the last sweep left
-    size_t sweepAt = 32;                // operations at which the next sweep comes
+    size_t sweepAt = SweepSlack;        // operations at which the next sweep comes
     std::vector<uint8_t> kept;          // the sweep's own: which operations stay
 };
 

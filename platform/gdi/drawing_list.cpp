@@ -191,29 +191,22 @@ void Shorten(Canvas& canvas, size_t limit) {
     DrawingList& list = canvas.list;
     Sweep(list);
     if (OverLimit(list, limit)) Rasterised(canvas);
-    list.sweepAt = std::min(limit + 1, std::max(SweepGrowth * list.swept, list.swept + SweepSlack));
 }
 
 void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text) {
-    DrawingOp clipped = op;
-    clipped.clip = Intersect(op.clip, PixelRect{0, 0, canvas.pixels.width, canvas.pixels.height});
-    DrawOperation(Rasterised(canvas), clipped, text);
+    DrawOperation(Rasterised(canvas), op, text);
 }
 
 Surface& Rasterised(Canvas& canvas) {
     DrawingList& list = canvas.list;
     if (list.ops.empty()) return canvas.pixels;
     Sweep(list);
-    const PixelRect surface{0, 0, canvas.pixels.width, canvas.pixels.height};
-    for (DrawingOp& op : list.ops) {
-        op.clip = Intersect(op.clip, surface);
+    for (const DrawingOp& op : list.ops)
         DrawOperation(canvas.pixels, op, list.text.data() + op.textStart);
-    }
     list.ops.clear();
     list.touched.clear();
     list.text.clear();
     list.swept = 0;
-    list.sweepAt = SweepSlack;
     return canvas.pixels;
 }
 

@@ -89,7 +89,6 @@ struct DrawingList {
     std::vector<TouchedPixels> touched; // one for each operation
     std::string text;                   // the characters of the text operations
     size_t swept = 0;                   // operations the last sweep left
-    size_t sweepAt = SweepSlack;        // operations at which the next sweep comes
     std::vector<uint8_t> kept;          // the sweep's own: which operations stay
 };
 
@@ -244,7 +243,9 @@ void Shorten(Canvas& canvas, size_t limit);
         list.text.append(text, op.textCount);
         if (list.text.size() > limit * TextPerOperation) return Shorten(canvas, limit);
     }
-    if (list.ops.size() >= list.sweepAt || list.ops.size() > limit) Shorten(canvas, limit);
+    const size_t n = list.ops.size();
+    if (n > limit || (n >= SweepGrowth * list.swept && n >= list.swept + SweepSlack))
+        Shorten(canvas, limit);
 }
 
 } // namespace platform

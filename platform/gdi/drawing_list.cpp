@@ -193,7 +193,9 @@ void Shorten(Canvas& canvas, size_t limit) {
     if (OverLimit(list, limit)) Rasterised(canvas);
 }
 
-void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text) {
+void DrawNewAtOnce(Canvas& canvas, const char* text) {
+    const DrawingOp op = canvas.list.ops.back();
+    canvas.list.ops.pop_back();
     DrawOperation(Rasterised(canvas), op, text);
 }
 
@@ -211,12 +213,12 @@ Surface& Rasterised(Canvas& canvas) {
 }
 
 void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint32_t rgb) {
-    DrawingOp op;
+    DrawingOp& op = NewDrawing(canvas);
     op.kind = DrawingOp::Kind::Fill;
     op.clip = clip;
     op.rect = r;
     op.fill = rgb;
-    RecordDrawing(canvas, op, nullptr);
+    RecordNewDrawing(canvas, nullptr);
 }
 
 size_t RecordedOperations(Canvas& canvas) {

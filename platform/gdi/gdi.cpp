@@ -336,7 +336,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     bool filled = brush && !brush->null;
     if (!IsEmpty(r)) {
         if (filled || penWidth > 0) {
-            DrawingOp op;
+            DrawingOp& op = NewDrawing(*d->target.canvas);
             op.kind = DrawingOp::Kind::Rectangle;
             op.filled = filled;
             op.penWidth = penWidth;
@@ -344,7 +344,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
             op.rect = r;
             op.fill = filled ? ToPixel(brush->color) : 0;
             op.line = penWidth > 0 ? ToPixel(pen->color) : 0;
-            RecordDrawing(*d->target.canvas, op, nullptr);
+            RecordNewDrawing(*d->target.canvas, nullptr);
         }
         *d->target.dirty = true;
     }
@@ -396,7 +396,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     // that text drawn over other text leaves nothing of it. The chart draws
     // the same runs after every batch: their boxes are kept, not measured.
     const PixelRect box = Offset(TextBox(TheGdiTables().textBoxes, font, text, count), dx, dy);
-    DrawingOp op;
+    DrawingOp& op = NewDrawing(*d->target.canvas);
     op.kind = DrawingOp::Kind::Text;
     op.filled = d->bkMode == OPAQUE;
     op.clip = d->target.clip;
@@ -407,7 +407,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     op.y = dy;
     op.font = font;
     op.textCount = static_cast<uint32_t>(count);
-    RecordDrawing(*d->target.canvas, op, text);
+    RecordNewDrawing(*d->target.canvas, text);
     *d->target.dirty = true;
     TraceOperation([&] {
         return TraceRecord{TraceKind::Text,

@@ -99,9 +99,14 @@ struct Canvas {
     DrawingList list;
 };
 
-// Records one operation drawn on the canvas; `text` holds the characters of
-// a text operation. With the limit 0 the operation is drawn at once.
-inline void RecordDrawing(Canvas& canvas, const DrawingOp& op, const char* text);
+// Recording one operation drawn on the canvas: NewDrawing gives the
+// operation, made where the list keeps it, for the caller to fill in, and
+// RecordNewDrawing then keeps it; `text` holds the characters of a text
+// operation. With the limit 0 the operation is drawn at once. (An operation
+// filled in elsewhere and copied in costs more than the rest of a drawing
+// call: the copy's wide loads wait for the fields' narrow stores to land.)
+inline DrawingOp& NewDrawing(Canvas& canvas);
+inline void RecordNewDrawing(Canvas& canvas, const char* text);
 // The canvas's pixels with everything recorded on them drawn; the list is
 // emptied.
 Surface& Rasterised(Canvas& canvas);
@@ -220,26 +225,30 @@ inline PixelRect Touched(const DrawingOp& op, int width, int height) {
                      std::min(std::min(op.rect.right, op.clip.right), width),
                      std::min(std::min(op.rect.bottom, op.clip.bottom), height)};
 }
-// The operation drawn into the canvas's pixels, the list drawn first.
-void DrawAtOnce(Canvas& canvas, const DrawingOp& op, const char* text);
+// The list's newest operation, not yet recorded, taken out of it and drawn
+// into the canvas's pixels, the rest of the list drawn first.
+void DrawNewAtOnce(Canvas& canvas, const char* text);
 // A list that has grown to its next sweep, or past its limit, swept, and
 // rasterised when it is still past its limit.
 void Shorten(Canvas& canvas, size_t limit);
 
-[[gnu::always_inline]] inline void RecordDrawing(Canvas& canvas, const DrawingOp& op,
-                                                 const char* text) {
-    const size_t limit = TheGdiTables().drawingListLimit;
-    if (limit == 0 || !ListFits(canvas.pixels)) return DrawAtOnce(canvas, op, text);
-    const PixelRect touched = Touched(op, canvas.pixels.width, canvas.pixels.height);
-    if (IsEmpty(touched)) return;
+[[gnu::always_inline]] inline DrawingOp& NewDrawing(Canvas& canvas) {
+    return canvas.list.ops.emplace_back();
+}
+
+[[gnu::always_inline]] inline void RecordNewDrawing(Canvas& canvas, const char* text) {
     DrawingList& list = canvas.list;
-    DrawingOp& added = list.ops.emplace_back(op);
+    const size_t limit = TheGdiTables().drawingListLimit;
+    if (limit == 0 || !ListFits(canvas.pixels)) return DrawNewAtOnce(canvas, text);
+    DrawingOp& op = list.ops.back();
+    const PixelRect touched = Touched(op, canvas.pixels.width, canvas.pixels.height);
+    if (IsEmpty(touched)) return list.ops.pop_back();
     list.touched.push_back(TouchedPixels{static_cast<int16_t>(touched.left),
                                          static_cast<int16_t>(touched.top),
                                          static_cast<int16_t>(touched.right),
                                          static_cast<int16_t>(touched.bottom), SetsEveryPixel(op)});
     if (op.kind == DrawingOp::Kind::Text) {
-        added.textStart = static_cast<uint32_t>(list.text.size());
+        op.textStart = static_cast<uint32_t>(list.text.size());
         list.text.append(text, op.textCount);
         if (list.text.size() > limit * TextPerOperation) return Shorten(canvas, limit);
     }

@@ -27,39 +27,61 @@ namespace platform {
 
 namespace {
 
+// The entry of a handle in its table: its index is the handle less the
+// table's base, in 16 bits, so that a handle below the base wraps past every
+// index a table reaches (MaxObjects, MaxDcs). Compared in bytes, which
+// spares dividing the table's size by its entry's: every drawing call looks
+// up a context and an object or two.
+template <typename T>
+bool HasEntry(const std::vector<T>& table, size_t i) {
+    return i * sizeof(T) < table.size() * sizeof(T);
+}
+constexpr size_t IndexOf(uint16_t handle, uint16_t base) {
+    return static_cast<uint16_t>(handle - base);
+}
+static_assert(IndexOf(0, ObjectBase) > MaxObjects && IndexOf(0, DcBase) > MaxDcs);
+
 GdiObject* ObjectOf(HGDIOBJ h) {
-    GdiTables& gdi = TheGdiTables();
-    if (h < ObjectBase) return nullptr;
-    size_t i = h - ObjectBase;
-    if (i >= gdi.objects.size() || gdi.objects[i].type == GdiObject::Free) return nullptr;
-    return &gdi.objects[i];
+    std::vector<GdiObject>& objects = TheGdiTables().objects;
+    const size_t i = IndexOf(h, ObjectBase);
+    if (!HasEntry(objects, i)) return nullptr;
+    GdiObject& o = objects[i];
+    return o.type != GdiObject::Free ? &o : nullptr;
+}
+
+// The objects' table grown by one, for NewObject: null when it is full.
+GdiObject* GrownObjectTable(GdiTables& gdi) {
+    std::vector<GdiObject>& objects = gdi.objects;
+    if (objects.size() >= MaxObjects) return nullptr;
+    return &objects.emplace_back();
 }
 
 // A new object of `type`, its other fields at their defaults, with its
 // handle; null (and the handle 0) when the table is full. The lowest free
 // index takes it; the search starts where the last one ended, since the
-// program creates and deletes an object at a time. The caller sets the
-// fields it needs where the object lies: a whole record made elsewhere and
-// copied in costs more than the rest of the call.
-GdiObject* NewObject(GdiObject::Type type, HGDIOBJ* handle) {
+// program creates and deletes an object at a time (the chart a brush for
+// each bar): inlined, so that the object's fields are set where it lies.
+[[gnu::always_inline]] inline GdiObject* NewObject(GdiObject::Type type, HGDIOBJ* handle) {
     GdiTables& gdi = TheGdiTables();
     std::vector<GdiObject>& objects = gdi.objects;
     size_t i = gdi.firstFreeObject;
     while (i < objects.size() && objects[i].type != GdiObject::Free) ++i;
-    if (i == objects.size()) {
-        if (objects.size() >= MaxObjects) {
-            gdi.firstFreeObject = objects.size();
-            *handle = 0;
-            return nullptr;
-        }
-        objects.emplace_back();
+    GdiObject* o = i < objects.size() ? &objects[i] : GrownObjectTable(gdi);
+    if (!o) {
+        gdi.firstFreeObject = objects.size();
+        *handle = 0;
+        return nullptr;
     }
     gdi.firstFreeObject = i + 1;
-    GdiObject& o = objects[i];
-    o = GdiObject{};
-    o.type = type;
+    *o = GdiObject{};
+    o->type = type;
     *handle = static_cast<HGDIOBJ>(ObjectBase + i);
-    return &o;
+    return o;
+}
+
+void SetColor(GdiObject& o, COLORREF color) {
+    o.color = color & 0xFFFFFF;
+    o.pixel = ToPixel(o.color);
 }
 
 // Counts a drawing operation and, when the trace is kept, records what
@@ -75,9 +97,8 @@ void TraceOperation(Describe describe) {
 
 DeviceContext* DcOf(HDC h) {
     std::vector<DeviceContext>& dcs = TheGdiTables().dcs;
-    if (h < DcBase) return nullptr;
-    size_t i = h - DcBase;
-    if (i >= dcs.size() || !dcs[i].used) return nullptr;
+    const size_t i = IndexOf(h, DcBase);
+    if (!HasEntry(dcs, i) || !dcs[i].used) return nullptr;
     // A context in use draws into a live window's surface: DestroyWindow
     // frees a window's contexts before its surface goes.
     assert(dcs[i].target.canvas && dcs[i].target.dirty);
@@ -131,13 +152,16 @@ PixelRect DeviceRect(const DeviceContext& d, int left, int top, int right, int b
 
 Divider MakeDivider(int divisor) {
     assert(divisor != 0);
+    const uint64_t magnitude = divisor < 0
+                                   ? 0 - static_cast<uint64_t>(static_cast<int64_t>(divisor))
+                                   : static_cast<uint64_t>(divisor);
+    int bits = 0;
+    while ((uint64_t{1} << bits) < magnitude) ++bits;
+    const auto r = static_cast<int64_t>((uint64_t{1} << (31 + bits)) / magnitude + 1);
     Divider d;
     d.divisor = divisor;
-    d.magnitude = divisor < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(divisor))
-                              : static_cast<uint64_t>(divisor);
-    d.shift = 0;
-    while ((uint64_t{1} << d.shift) < d.magnitude) ++d.shift;
-    d.reciprocal = (uint64_t{1} << (31 + d.shift)) / d.magnitude + 1;
+    d.multiplier = divisor < 0 ? -r : r;
+    d.shift = 31 + bits;
     return d;
 }
 
@@ -145,7 +169,7 @@ void MakeStockObjects() {
     GdiTables& gdi = TheGdiTables();
     auto make = [&](int id, GdiObject::Type type, COLORREF c, bool null) {
         GdiObject* o = NewObject(type, &gdi.stock[id]);
-        o->color = c;
+        SetColor(*o, c);
         o->null = null;
         o->stock = true;
     };
@@ -231,7 +255,7 @@ uint32_t BrushPixel(HBRUSH brush, bool* isNull) {
         return 0xFFFFFF;
     }
     if (isNull) *isNull = false;
-    return ToPixel(o->color);
+    return o->pixel;
 }
 
 } // namespace platform
@@ -289,7 +313,7 @@ HGDIOBJ GetStockObject(int object) {
 HPEN CreatePen(int style, int width, COLORREF color) {
     HGDIOBJ pen = 0;
     if (GdiObject* o = NewObject(GdiObject::Pen, &pen)) {
-        o->color = color & 0xFFFFFF;
+        SetColor(*o, color);
         o->width = width < 1 ? 1 : width;
         o->null = style != PS_SOLID;
     }
@@ -298,7 +322,7 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 
 HBRUSH CreateSolidBrush(COLORREF color) {
     HGDIOBJ brush = 0;
-    if (GdiObject* o = NewObject(GdiObject::Brush, &brush)) o->color = color & 0xFFFFFF;
+    if (GdiObject* o = NewObject(GdiObject::Brush, &brush)) SetColor(*o, color);
     return brush;
 }
 
@@ -342,8 +366,8 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
             op.penWidth = penWidth;
             op.clip = d->target.clip;
             op.rect = r;
-            op.fill = filled ? ToPixel(brush->color) : 0;
-            op.line = penWidth > 0 ? ToPixel(pen->color) : 0;
+            op.fill = filled ? brush->pixel : 0;
+            op.line = penWidth > 0 ? pen->pixel : 0;
             RecordNewDrawing(*d->target.canvas, nullptr);
         }
         *d->target.dirty = true;

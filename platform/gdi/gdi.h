@@ -28,6 +28,7 @@ constexpr int StockCount = 16;
 struct GdiObject {
     enum Type { Free, Pen, Brush, Font } type = Free;
     COLORREF color = 0;
+    uint32_t pixel = 0; // the colour as the surface's pixel (ToPixel), kept for drawing
     int width = 1;
     bool null = false; // the null pen or brush: draws nothing
     bool stock = false;
@@ -128,23 +129,26 @@ struct DrawingTarget {
 };
 
 // Division by one divisor, truncating toward zero, exactly as `n / divisor`
-// does: a quotient of a dividend below 2^31 in magnitude is a multiplication
-// and a shift (a reciprocal rounded up, which is exact for every such
-// dividend), any other a division. A device context keeps one per axis of its
-// mapping, made when the mapping changes, for the divisions of every call.
+// does. A dividend below 2^31 in magnitude is multiplied instead: with
+// r = floor(2^(31 + b) / |divisor|) + 1, b the bits of |divisor| - 1, the
+// quotient of |n| * r by 2^(31 + b) rounded down is |n| / |divisor| rounded
+// down, for every such n. The product p = n * r, r given the divisor's sign,
+// lies below 2^63 in magnitude; shifted right it rounds down, one below the
+// quotient truncated when p < 0 (it is never a whole multiple then), so that
+// 1 is added back. Any other dividend is divided. A device context keeps one
+// per axis of its mapping, made when the mapping changes, for the divisions
+// of every call.
 struct Divider {
     int64_t divisor = 1;
-    uint64_t magnitude = 1;                        // |divisor|
-    uint64_t reciprocal = (uint64_t{1} << 31) + 1; // floor(2^(31 + shift) / |divisor|) + 1
-    int shift = 0;                                 // the bits of |divisor| - 1
+    int64_t multiplier = (int64_t{1} << 31) + 1; // r, with the divisor's sign
+    int shift = 31;                              // 31 + b
 };
 Divider MakeDivider(int divisor); // divisor != 0
 inline int64_t Divide(int64_t n, const Divider& d) {
-    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-    if (magnitude >= (uint64_t{1} << 31)) return n / d.divisor;
-    const uint64_t q = (magnitude * d.reciprocal) >> (31 + d.shift);
-    const bool negative = (n < 0) != (d.divisor < 0);
-    return negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
+    constexpr uint64_t Fast = (uint64_t{1} << 31) - 1; // the largest |n| multiplied
+    if (static_cast<uint64_t>(n) + Fast > 2 * Fast) return n / d.divisor;
+    const int64_t p = n * d.multiplier;
+    return (p >> d.shift) + (p < 0);
 }
 
 struct DeviceContext {

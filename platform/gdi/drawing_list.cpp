@@ -196,6 +196,7 @@ void Shorten(Canvas& canvas, size_t limit) {
 void DrawNewAtOnce(Canvas& canvas, const char* text) {
     const DrawingOp op = canvas.list.ops.back();
     canvas.list.ops.pop_back();
+    canvas.list.touched.pop_back();
     DrawOperation(Rasterised(canvas), op, text);
 }
 
@@ -213,12 +214,10 @@ Surface& Rasterised(Canvas& canvas) {
 }
 
 void FillCanvas(Canvas& canvas, const PixelRect& clip, const PixelRect& r, uint32_t rgb) {
-    DrawingOp& op = NewDrawing(canvas);
-    op.kind = DrawingOp::Kind::Fill;
-    op.clip = clip;
-    op.rect = r;
-    op.fill = rgb;
-    RecordNewDrawing(canvas, nullptr);
+    DrawingOp* op = NewDrawing(canvas, DrawingOp::Kind::Fill, false, r, clip);
+    if (!op) return;
+    op->fill = rgb;
+    RecordNewDrawing(canvas, *op, nullptr);
 }
 
 size_t RecordedOperations(Canvas& canvas) {

@@ -360,15 +360,14 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     bool filled = brush && !brush->null;
     if (!IsEmpty(r)) {
         if (filled || penWidth > 0) {
-            DrawingOp& op = NewDrawing(*d->target.canvas);
-            op.kind = DrawingOp::Kind::Rectangle;
-            op.filled = filled;
-            op.penWidth = penWidth;
-            op.clip = d->target.clip;
-            op.rect = r;
-            op.fill = filled ? brush->pixel : 0;
-            op.line = penWidth > 0 ? pen->pixel : 0;
-            RecordNewDrawing(*d->target.canvas, nullptr);
+            Canvas& canvas = *d->target.canvas;
+            if (DrawingOp* op =
+                    NewDrawing(canvas, DrawingOp::Kind::Rectangle, filled, r, d->target.clip)) {
+                op->penWidth = penWidth;
+                op->fill = filled ? brush->pixel : 0;
+                op->line = penWidth > 0 ? pen->pixel : 0;
+                RecordNewDrawing(canvas, *op, nullptr);
+            }
         }
         *d->target.dirty = true;
     }
@@ -420,18 +419,17 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     // that text drawn over other text leaves nothing of it. The chart draws
     // the same runs after every batch: their boxes are kept, not measured.
     const PixelRect box = Offset(TextBox(TheGdiTables().textBoxes, font, text, count), dx, dy);
-    DrawingOp& op = NewDrawing(*d->target.canvas);
-    op.kind = DrawingOp::Kind::Text;
-    op.filled = d->bkMode == OPAQUE;
-    op.clip = d->target.clip;
-    op.rect = box;
-    op.fill = ToPixel(d->bkColor);
-    op.line = ToPixel(d->textColor);
-    op.x = dx;
-    op.y = dy;
-    op.font = font;
-    op.textCount = static_cast<uint32_t>(count);
-    RecordNewDrawing(*d->target.canvas, text);
+    Canvas& canvas = *d->target.canvas;
+    if (DrawingOp* op =
+            NewDrawing(canvas, DrawingOp::Kind::Text, d->bkMode == OPAQUE, box, d->target.clip)) {
+        op->fill = ToPixel(d->bkColor);
+        op->line = ToPixel(d->textColor);
+        op->x = dx;
+        op->y = dy;
+        op->font = font;
+        op->textCount = static_cast<uint32_t>(count);
+        RecordNewDrawing(canvas, *op, text);
+    }
     *d->target.dirty = true;
     TraceOperation([&] {
         return TraceRecord{TraceKind::Text,

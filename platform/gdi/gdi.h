@@ -100,14 +100,17 @@ struct Canvas {
     DrawingList list;
 };
 
-// Recording one operation drawn on the canvas: NewDrawing gives the
-// operation, made where the list keeps it, for the caller to fill in, and
-// RecordNewDrawing then keeps it; `text` holds the characters of a text
-// operation. With the limit 0 the operation is drawn at once. (An operation
-// filled in elsewhere and copied in costs more than the rest of a drawing
-// call: the copy's wide loads wait for the fields' narrow stores to land.)
-inline DrawingOp& NewDrawing(Canvas& canvas);
-inline void RecordNewDrawing(Canvas& canvas, const char* text);
+// Recording one operation drawn on the canvas. NewDrawing gives the
+// operation of that kind, filled or not, with that rectangle and clip, made
+// where the list keeps it, or null when it would touch no pixel; the caller
+// fills in the rest, and RecordNewDrawing then keeps it, `text` holding the
+// characters of a text operation (null for any other). With the limit 0 the
+// operation is drawn at once. (An operation filled in elsewhere and copied
+// in costs more than the rest of a drawing call: the copy's wide loads wait
+// for the fields' narrow stores to land.)
+inline DrawingOp* NewDrawing(Canvas& canvas, DrawingOp::Kind kind, bool filled,
+                             const PixelRect& rect, const PixelRect& clip);
+inline void RecordNewDrawing(Canvas& canvas, const DrawingOp& op, const char* text);
 // The canvas's pixels with everything recorded on them drawn; the list is
 // emptied.
 Surface& Rasterised(Canvas& canvas);
@@ -216,18 +219,15 @@ constexpr size_t TextPerOperation = 64;
 inline bool ListFits(const Surface& s) {
     return s.width <= INT16_MAX && s.height <= INT16_MAX;
 }
-// A fill, a filled rectangle (its outline and inside) and opaque text set
-// every pixel of their rectangle.
-inline bool SetsEveryPixel(const DrawingOp& op) {
-    return op.kind == DrawingOp::Kind::Fill || op.filled;
-}
 // The pixels an operation may touch: its rectangle within its clip and the
-// surface; empty (right <= left or bottom <= top) when there are none.
-inline PixelRect Touched(const DrawingOp& op, int width, int height) {
-    return PixelRect{std::max(std::max(op.rect.left, op.clip.left), 0),
-                     std::max(std::max(op.rect.top, op.clip.top), 0),
-                     std::min(std::min(op.rect.right, op.clip.right), width),
-                     std::min(std::min(op.rect.bottom, op.clip.bottom), height)};
+// surface; empty (right <= left or bottom <= top) when there are none. A
+// fill, a filled rectangle (its outline and inside) and opaque text set
+// every one of them.
+inline PixelRect Touched(const PixelRect& rect, const PixelRect& clip, int width, int height) {
+    return PixelRect{std::max(std::max(rect.left, clip.left), 0),
+                     std::max(std::max(rect.top, clip.top), 0),
+                     std::min(std::min(rect.right, clip.right), width),
+                     std::min(std::min(rect.bottom, clip.bottom), height)};
 }
 // The list's newest operation, not yet recorded, taken out of it and drawn
 // into the canvas's pixels, the rest of the list drawn first.
@@ -236,23 +236,33 @@ void DrawNewAtOnce(Canvas& canvas, const char* text);
 // rasterised when it is still past its limit.
 void Shorten(Canvas& canvas, size_t limit);
 
-[[gnu::always_inline]] inline DrawingOp& NewDrawing(Canvas& canvas) {
-    return canvas.list.ops.emplace_back();
+[[gnu::always_inline]] inline DrawingOp* NewDrawing(Canvas& canvas, DrawingOp::Kind kind,
+                                                    bool filled, const PixelRect& rect,
+                                                    const PixelRect& clip) {
+    const PixelRect touched = Touched(rect, clip, canvas.pixels.width, canvas.pixels.height);
+    if (IsEmpty(touched)) return nullptr;
+    DrawingList& list = canvas.list;
+    // Kept in 16 bits only on a surface that fits them (ListFits); on any
+    // other the operation is drawn at once, and this goes with it.
+    list.touched.push_back(
+        TouchedPixels{static_cast<int16_t>(touched.left), static_cast<int16_t>(touched.top),
+                      static_cast<int16_t>(touched.right), static_cast<int16_t>(touched.bottom),
+                      kind == DrawingOp::Kind::Fill || filled});
+    DrawingOp& op = list.ops.emplace_back();
+    op.kind = kind;
+    op.filled = filled;
+    op.rect = rect;
+    op.clip = clip;
+    return &op;
 }
 
-[[gnu::always_inline]] inline void RecordNewDrawing(Canvas& canvas, const char* text) {
+[[gnu::always_inline]] inline void RecordNewDrawing(Canvas& canvas, const DrawingOp& op,
+                                                    const char* text) {
     DrawingList& list = canvas.list;
     const size_t limit = TheGdiTables().drawingListLimit;
     if (limit == 0 || !ListFits(canvas.pixels)) return DrawNewAtOnce(canvas, text);
-    DrawingOp& op = list.ops.back();
-    const PixelRect touched = Touched(op, canvas.pixels.width, canvas.pixels.height);
-    if (IsEmpty(touched)) return list.ops.pop_back();
-    list.touched.push_back(TouchedPixels{static_cast<int16_t>(touched.left),
-                                         static_cast<int16_t>(touched.top),
-                                         static_cast<int16_t>(touched.right),
-                                         static_cast<int16_t>(touched.bottom), SetsEveryPixel(op)});
-    if (op.kind == DrawingOp::Kind::Text) {
-        op.textStart = static_cast<uint32_t>(list.text.size());
+    if (text) {
+        list.ops.back().textStart = static_cast<uint32_t>(list.text.size());
         list.text.append(text, op.textCount);
         if (list.text.size() > limit * TextPerOperation) return Shorten(canvas, limit);
     }

@@ -19,6 +19,17 @@ FontSpec ScaledFont(const FontSpec& font, int k) {
     return FontSpec{font.bold, font.pixelSize * k};
 }
 
+// n pixels from p set to rgb, four at a time: a window's repaint fills most
+// of its surface, and one pixel at a time the stores take four times as
+// many instructions.
+void FillRun(uint32_t* p, size_t n, uint32_t rgb) {
+    using Quad = uint32_t __attribute__((vector_size(16)));
+    const Quad quad = Quad{} + rgb;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &quad, sizeof quad);
+    for (; i < n; ++i) p[i] = rgb;
+}
+
 // One layer pixel, all the surface's pixels of it.
 void PutPixel(Surface& s, int x, int y, uint32_t rgb) {
     const int k = s.scale;
@@ -63,7 +74,7 @@ void FillSurface(Surface& s, const PixelRect& clip, PixelRect r, uint32_t rgb) {
     const PixelRect p = Scaled(r, s.scale);
     for (int y = p.top; y < p.bottom; ++y) {
         uint32_t* row = s.Row(y);
-        std::fill(row + p.left, row + p.right, rgb);
+        FillRun(row + p.left, static_cast<size_t>(p.right - p.left), rgb);
     }
 }
 

@@ -121,11 +121,6 @@ DeviceContext* DcOf(HDC h) {
            d.viewOrgY;
 }
 
-const FontSpec& DcFont(const DeviceContext& d) {
-    GdiObject* f = ObjectOf(d.font);
-    return f ? f->font : SystemFont;
-}
-
 // MakeDivider(divisor), made again only for another divisor than last time.
 const Divider& DividerFor(int divisor) {
     Divider& last = TheGdiTables().lastDivider;
@@ -233,6 +228,9 @@ HDC CreateDc(const DrawingTarget& target) {
     d.pen = gdi.stock[BLACK_PEN];
     d.brush = gdi.stock[WHITE_BRUSH];
     d.font = gdi.stock[SYSTEM_FONT];
+    d.penObject = *ObjectOf(d.pen);
+    d.brushObject = *ObjectOf(d.brush);
+    d.fontObject = *ObjectOf(d.font);
     return static_cast<HDC>(DcBase + i);
 }
 
@@ -330,11 +328,18 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     DeviceContext* d = DcOf(dc);
     GdiObject* o = ObjectOf(object);
     if (!d || !o) return 0;
-    HGDIOBJ& selected = o->type == GdiObject::Pen     ? d->pen
-                        : o->type == GdiObject::Brush ? d->brush
-                                                      : d->font;
-    const HGDIOBJ old = selected;
-    selected = object;
+    HGDIOBJ* selected = &d->font;
+    GdiObject* copy = &d->fontObject;
+    if (o->type == GdiObject::Pen) {
+        selected = &d->pen;
+        copy = &d->penObject;
+    } else if (o->type == GdiObject::Brush) {
+        selected = &d->brush;
+        copy = &d->brushObject;
+    }
+    const HGDIOBJ old = *selected;
+    *selected = object;
+    *copy = *o;
     return old;
 }
 
@@ -354,18 +359,18 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     DeviceContext* d = DcOf(dc);
     if (!d) return FALSE;
     PixelRect r = DeviceRect(*d, left, top, right, bottom);
-    GdiObject* pen = ObjectOf(d->pen);
-    GdiObject* brush = ObjectOf(d->brush);
-    int penWidth = (pen && !pen->null) ? pen->width : 0;
-    bool filled = brush && !brush->null;
+    const GdiObject& pen = d->penObject;
+    const GdiObject& brush = d->brushObject;
+    const int penWidth = pen.null ? 0 : pen.width;
+    const bool filled = !brush.null;
     if (!IsEmpty(r)) {
         if (filled || penWidth > 0) {
             Canvas& canvas = *d->target.canvas;
             if (DrawingOp* op =
                     NewDrawing(canvas, DrawingOp::Kind::Rectangle, filled, r, d->target.clip)) {
                 op->penWidth = penWidth;
-                op->fill = filled ? brush->pixel : 0;
-                op->line = penWidth > 0 ? pen->pixel : 0;
+                op->fill = filled ? brush.pixel : 0;
+                op->line = penWidth > 0 ? pen.pixel : 0;
                 RecordNewDrawing(canvas, *op, nullptr);
             }
         }
@@ -375,9 +380,9 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
         return TraceRecord{TraceKind::Rectangle,
                            d->target.window,
                            ToClient(*d, r),
-                           pen ? pen->color : 0,
+                           pen.color,
                            penWidth,
-                           filled ? brush->color : 0,
+                           filled ? brush.color : 0,
                            filled,
                            0,
                            {}};
@@ -411,7 +416,7 @@ BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     DeviceContext* d = DcOf(dc);
     if (!d || !text || count < 0) return FALSE;
-    const FontSpec& font = DcFont(*d);
+    const FontSpec& font = d->fontObject.font;
     int dx = MapX(*d, x) + d->target.originX, dy = MapY(*d, y) + d->target.originY;
     // The box of the text's advances and line, grown to what its characters
     // can cover: the rows any character of the font reaches, and this
@@ -422,8 +427,8 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     Canvas& canvas = *d->target.canvas;
     if (DrawingOp* op =
             NewDrawing(canvas, DrawingOp::Kind::Text, d->bkMode == OPAQUE, box, d->target.clip)) {
-        op->fill = ToPixel(d->bkColor);
-        op->line = ToPixel(d->textColor);
+        op->fill = d->bkPixel;
+        op->line = d->textPixel;
         op->x = dx;
         op->y = dy;
         op->font = font;
@@ -448,7 +453,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
 DWORD GetTextExtent(HDC dc, LPCSTR text, int count) {
     DeviceContext* d = DcOf(dc);
     if (!d || !text) return 0;
-    const FontSpec& font = DcFont(*d);
+    const FontSpec& font = d->fontObject.font;
     return static_cast<DWORD>(MAKELPARAM(TextWidth(font, text, count), Metrics(font).height));
 }
 
@@ -457,6 +462,7 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
     if (!d) return 0;
     COLORREF old = d->textColor;
     d->textColor = color & 0xFFFFFF;
+    d->textPixel = ToPixel(d->textColor);
     return old;
 }
 
@@ -465,6 +471,7 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
     if (!d) return 0;
     COLORREF old = d->bkColor;
     d->bkColor = color & 0xFFFFFF;
+    d->bkPixel = ToPixel(d->bkColor);
     return old;
 }
 

@@ -164,8 +164,13 @@ struct DeviceContext {
     HPEN pen = 0;
     HBRUSH brush = 0;
     HFONT font = 0;
+    // Copies of the objects selected, for drawing to read where the context
+    // lies: an object never changes once made, and one selected is never
+    // deleted.
+    GdiObject penObject, brushObject, fontObject;
     COLORREF textColor = RGB(0, 0, 0);
     COLORREF bkColor = RGB(255, 255, 255);
+    uint32_t textPixel = 0, bkPixel = 0xFFFFFF; // the two as the surface's pixels
     int bkMode = OPAQUE;
 };
 

@@ -209,6 +209,26 @@ TEST(Drawing, DefaultsAreBlackPenWhiteBrushOpaqueBlackText) {
     ReleaseDC(w, dc);
 }
 
+// Text takes the context's colours as they are when it is drawn.
+TEST(Drawing, TextIsDrawnInTheColoursSetLast) {
+    Session session;
+    HWND w = MakeTestWindow(200, 100);
+    Drain();
+    HDC dc = GetDC(w);
+    EXPECT_EQ(SetTextColor(dc, RGB(200, 0, 0)), RGB(0, 0, 0));
+    EXPECT_EQ(SetBkColor(dc, RGB(0, 150, 0)), RGB(255, 255, 255));
+    TextOut(dc, 10, 10, "Hello", 5);
+    EXPECT_EQ(Pixel(w, 10, 10), RGB(0, 150, 0)); // background
+    EXPECT_EQ(Pixel(w, 11, 15), RGB(200, 0, 0)); // a glyph
+    SetTextColor(dc, RGB(0, 0, 90));
+    SetBkColor(dc, RGB(70, 70, 0));
+    TextOut(dc, 10, 40, "Hello", 5);
+    EXPECT_EQ(Pixel(w, 10, 40), RGB(70, 70, 0));
+    EXPECT_EQ(Pixel(w, 11, 45), RGB(0, 0, 90));
+    EXPECT_EQ(Pixel(w, 11, 15), RGB(200, 0, 0)) << "the first text keeps its colour";
+    ReleaseDC(w, dc);
+}
+
 // A new object takes the lowest free handle, whichever was freed last, and a
 // deleted one that failed (still selected) stays taken.
 TEST(Drawing, NewObjectsTakeTheLowestFreeHandle) {

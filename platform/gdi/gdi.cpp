@@ -65,8 +65,8 @@ GdiObject* GrownObjectTable(GdiTables& gdi) {
     GdiTables& gdi = TheGdiTables();
     std::vector<GdiObject>& objects = gdi.objects;
     size_t i = gdi.firstFreeObject;
-    while (i < objects.size() && objects[i].type != GdiObject::Free) ++i;
-    GdiObject* o = i < objects.size() ? &objects[i] : GrownObjectTable(gdi);
+    while (HasEntry(objects, i) && objects[i].type != GdiObject::Free) ++i;
+    GdiObject* o = HasEntry(objects, i) ? &objects[i] : GrownObjectTable(gdi);
     if (!o) {
         gdi.firstFreeObject = objects.size();
         *handle = 0;

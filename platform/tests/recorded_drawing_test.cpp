@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -457,4 +458,57 @@ TEST(RecordedDrawing, ARepaintHidesTheOneBefore) {
     EXPECT_EQ(platform::RecordedOperations(w), squares.size() + 1);
     EXPECT_EQ(Pixel(w, 15, 50), RGB(255, 0, 0));
     EXPECT_EQ(Pixel(w, 150, 20), RGB(0, 160, 0));
+}
+
+namespace {
+
+// Whether the opaque rectangle `c` holds every pixel of r.
+bool Holds(const RECT& c, const RECT& r) {
+    return c.left <= r.left && c.top <= r.top && c.right >= r.right && c.bottom >= r.bottom;
+}
+
+// The rectangles drawn that no later opaque one holds, found by comparing
+// every pair.
+size_t Unheld(const std::vector<Shape>& drawn) {
+    size_t unheld = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        bool held = false;
+        for (size_t j = i + 1; j < drawn.size() && !held; ++j)
+            held = drawn[j].fill != NoFill && Holds(drawn[j].rect, drawn[i].rect);
+        unheld += !held;
+    }
+    return unheld;
+}
+
+} // namespace
+
+// The list keeps exactly the drawing that could still show: every rectangle
+// that no later opaque one holds, and none that one does. The rectangles
+// share their edges or miss them by a pixel, filled or only outlined, and
+// lie well inside the client area, so the window's erase stays; fewer than
+// the sweep holds covers, so it finds every holder.
+TEST(RecordedDrawing, TheListKeepsExactlyTheRectanglesNoLaterOpaqueOneHolds) {
+    static const int16_t edges[] = {0, 1, 9, 10, 11, 40, 41, 79, 80, 99, 100};
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        Session session;
+        HWND w = MakeTestWindow(200, 150);
+        Drain();
+        std::mt19937 rng(seed);
+        auto edge = [&] { return edges[rng() % std::size(edges)]; };
+        std::vector<Shape> drawn;
+        for (int i = 0; i < 240; ++i) {
+            int16_t left = edge(), right = edge(), top = edge(), bottom = edge();
+            if (left == right || top == bottom) continue;
+            if (left > right) std::swap(left, right);
+            if (top > bottom) std::swap(top, bottom);
+            const COLORREF fill = rng() % 3 == 0 ? NoFill : RGB(0, 0, 40 * (rng() % 6));
+            drawn.push_back({{left, top, right, bottom}, fill});
+            DrawShapes(w, {drawn.back()});
+            if (rng() % 8 == 0) {
+                ASSERT_EQ(platform::RecordedOperations(w), Unheld(drawn) + 1)
+                    << "seed " << seed << ", after " << drawn.size() << " rectangles";
+            }
+        }
+        EXPECT_EQ(platform::RecordedOperations(w), Unheld(drawn) + 1) << "seed " << seed;
+    }
 }

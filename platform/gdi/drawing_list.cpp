@@ -70,6 +70,15 @@ Lanes Splat(int v) {
     return Lanes{} + static_cast<int16_t>(v);
 }
 
+// One lane of a word of corners (in the order of TouchedPixels) in all
+// eight.
+template <int Lane>
+Lanes SplatLane(Corners c) {
+    Lanes v{};
+    std::memcpy(&v, &c, sizeof c);
+    return __builtin_shufflevector(v, v, Lane, Lane, Lane, Lane, Lane, Lane, Lane, Lane);
+}
+
 // Whether every lane of a comparison (all ones or all zeros each) is all
 // ones.
 bool EveryLane(const Lanes& v) {
@@ -103,9 +112,8 @@ struct CoverSet {
     // pass over the set).
     bool HoldsElseAdd(const TouchedPixels& t, size_t index, size_t* holder) {
         const Corners c = CornersOf(t);
-        const CornerLanes lanes = __builtin_bit_cast(CornerLanes, c);
-        const Lanes tl = Splat(lanes.left), tt = Splat(lanes.top);
-        const Lanes tr = Splat(lanes.right), tb = Splat(lanes.bottom);
+        const Lanes tl = SplatLane<0>(c), tt = SplatLane<1>(c);
+        const Lanes tr = SplatLane<2>(c), tb = SplatLane<3>(c);
         Lanes holdsNone = Splat(-1);
         for (size_t i = 0, rows = UsedRows(); i < rows; ++i) {
             if (!EveryLane((left[i] > tl) | (top[i] > tt) | (right[i] > tr) | (bottom[i] > tb))) {

@@ -49,11 +49,23 @@ GdiObject* ObjectOf(HGDIOBJ h) {
     return o.type != GdiObject::Free ? &o : nullptr;
 }
 
+// Where a context's selected objects lie in the table.
+void PointAtSelected(DeviceContext& d) {
+    d.penObject = ObjectOf(d.pen);
+    d.brushObject = ObjectOf(d.brush);
+    d.fontObject = ObjectOf(d.font);
+}
+
 // The objects' table grown by one, for NewObject: null when it is full.
 GdiObject* GrownObjectTable(GdiTables& gdi) {
     std::vector<GdiObject>& objects = gdi.objects;
     if (objects.size() >= MaxObjects) return nullptr;
-    return &objects.emplace_back();
+    const GdiObject* const before = objects.data();
+    GdiObject* o = &objects.emplace_back();
+    if (objects.data() != before)
+        for (DeviceContext& d : gdi.dcs)
+            if (d.used) PointAtSelected(d);
+    return o;
 }
 
 // A new object of `type`, its other fields at their defaults, with its
@@ -228,9 +240,7 @@ HDC CreateDc(const DrawingTarget& target) {
     d.pen = gdi.stock[BLACK_PEN];
     d.brush = gdi.stock[WHITE_BRUSH];
     d.font = gdi.stock[SYSTEM_FONT];
-    d.penObject = *ObjectOf(d.pen);
-    d.brushObject = *ObjectOf(d.brush);
-    d.fontObject = *ObjectOf(d.font);
+    PointAtSelected(d);
     return static_cast<HDC>(DcBase + i);
 }
 
@@ -329,17 +339,17 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     GdiObject* o = ObjectOf(object);
     if (!d || !o) return 0;
     HGDIOBJ* selected = &d->font;
-    GdiObject* copy = &d->fontObject;
+    const GdiObject** pointer = &d->fontObject;
     if (o->type == GdiObject::Pen) {
         selected = &d->pen;
-        copy = &d->penObject;
+        pointer = &d->penObject;
     } else if (o->type == GdiObject::Brush) {
         selected = &d->brush;
-        copy = &d->brushObject;
+        pointer = &d->brushObject;
     }
     const HGDIOBJ old = *selected;
     *selected = object;
-    *copy = *o;
+    *pointer = o;
     return old;
 }
 
@@ -359,8 +369,8 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     DeviceContext* d = DcOf(dc);
     if (!d) return FALSE;
     PixelRect r = DeviceRect(*d, left, top, right, bottom);
-    const GdiObject& pen = d->penObject;
-    const GdiObject& brush = d->brushObject;
+    const GdiObject& pen = *d->penObject;
+    const GdiObject& brush = *d->brushObject;
     const int penWidth = pen.null ? 0 : pen.width;
     const bool filled = !brush.null;
     if (!IsEmpty(r)) {
@@ -416,7 +426,7 @@ BOOL FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     DeviceContext* d = DcOf(dc);
     if (!d || !text || count < 0) return FALSE;
-    const FontSpec& font = d->fontObject.font;
+    const FontSpec& font = d->fontObject->font;
     int dx = MapX(*d, x) + d->target.originX, dy = MapY(*d, y) + d->target.originY;
     // The box of the text's advances and line, grown to what its characters
     // can cover: the rows any character of the font reaches, and this
@@ -453,7 +463,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
 DWORD GetTextExtent(HDC dc, LPCSTR text, int count) {
     DeviceContext* d = DcOf(dc);
     if (!d || !text) return 0;
-    const FontSpec& font = d->fontObject.font;
+    const FontSpec& font = d->fontObject->font;
     return static_cast<DWORD>(MAKELPARAM(TextWidth(font, text, count), Metrics(font).height));
 }
 

@@ -164,10 +164,14 @@ struct DeviceContext {
     HPEN pen = 0;
     HBRUSH brush = 0;
     HFONT font = 0;
-    // Copies of the objects selected, for drawing to read where the context
-    // lies: an object never changes once made, and one selected is never
-    // deleted.
-    GdiObject penObject, brushObject, fontObject;
+    // The objects selected, where they lie in the table, for drawing to read
+    // without looking them up: one selected is never deleted, and when the
+    // table grows these are set again. (Not copies: a brush made, selected
+    // and drawn with at once would be read back wide from its fields' narrow
+    // stores, and wait for them.)
+    const GdiObject* penObject = nullptr;
+    const GdiObject* brushObject = nullptr;
+    const GdiObject* fontObject = nullptr;
     COLORREF textColor = RGB(0, 0, 0);
     COLORREF bkColor = RGB(255, 255, 255);
     uint32_t textPixel = 0, bkPixel = 0xFFFFFF; // the two as the surface's pixels

@@ -399,6 +399,26 @@ TEST(Drawing, BadHandlesSelectAndDeleteNothing) {
 }
 
 // Full tables give no handle; the handle freed first comes back.
+// Objects selected before the table of objects grows, and so moves, are
+// drawn with after it as they were.
+TEST(Drawing, ObjectsSelectedBeforeTheTableGrowsDrawAsBefore) {
+    Session session;
+    HWND w = MakeTestWindow(200, 100);
+    Drain();
+    HDC dc = GetDC(w);
+    SelectObject(dc, CreateSolidBrush(RGB(0, 0, 200)));
+    SelectObject(dc, CreatePen(PS_SOLID, 3, RGB(0, 120, 0)));
+    const size_t before = platform::TheGdiTables().objects.capacity();
+    std::vector<HGDIOBJ> more;
+    while (platform::TheGdiTables().objects.capacity() == before)
+        more.push_back(CreateSolidBrush(RGB(255, 0, 0)));
+    Rectangle(dc, 10, 10, 40, 40);
+    EXPECT_EQ(Pixel(w, 11, 11), RGB(0, 120, 0)); // the pen, 3 wide
+    EXPECT_EQ(Pixel(w, 13, 13), RGB(0, 0, 200)); // the brush
+    for (HGDIOBJ h : more) DeleteObject(h);
+    ReleaseDC(w, dc);
+}
+
 TEST(Drawing, FullTablesGiveNoHandleUntilOneIsFreed) {
     Session session;
     HWND w = MakeTestWindow(200, 100);

@@ -8,7 +8,10 @@
 // Idle steps and observations per second come from the program's own
 // report: a run is restarted, left alone for S seconds and reported with
 // Write Detailed Output. Each idle step runs one batch of RefreshDelay
-// averages of N observations. Animation frames per second show that the
+// averages of N observations; S must stay below the time a run takes to
+// reach its Maximum Replications (about 19 s at the defaults on a machine
+// where the page makes 10^8 averages a second), since the report's notice
+// stops the loop. Animation frames per second show that the
 // page keeps drawing while the simulation runs. --wasm measures the page's
 // plain or its vector build instead of the one it picks for the browser.
 import { parseArgs } from 'node:util';
@@ -76,7 +79,9 @@ async function firstLoad(context) {
   return page;
 }
 
-// The page's main-thread time over `seconds`, shown and then hidden.
+// The page's main-thread time over `seconds`, shown and then hidden, on a
+// run restarted first: the one measured before may otherwise reach its
+// Maximum Replications meanwhile, and its report's notice stops the loop.
 async function processorTime(page) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
@@ -92,6 +97,8 @@ async function processorTime(page) {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
     document.dispatchEvent(new Event('visibilitychange'));
   }, h);
+  await page.keyboard.press('Alt+S');
+  await page.keyboard.press('U');
   const shown = await over();
   await setHidden(true);
   const hidden = await over();

@@ -177,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
             "Averages", "Distribution of Averages", [] {}, "Distribution of Averages...        ",
             [] { return Fitted("     N = 2", 45); },
             [] { return Fitted("Averages = " + std::to_string(SimState.Run.TotalAverages), 45); }},
-        // Ten digits make the caption longer than 45 characters: it is cut.
+        // A ten-digit count is shown whole; the chart follows a batch of
+        // the run's 10 averages.
         CaptionCase{"TenDigitAverages", "Distribution of Averages",
                     [] { SimState.Run.TotalAverages = 1234567890; },
                     "Distribution of Averages...        ", [] { return Fitted("     N = 2", 45); },

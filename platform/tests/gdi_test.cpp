@@ -398,7 +398,6 @@ TEST(Drawing, BadHandlesSelectAndDeleteNothing) {
     ReleaseDC(w, dc);
 }
 
-// Full tables give no handle; the handle freed first comes back.
 // Objects selected before the table of objects grows, and so moves, are
 // drawn with after it as they were.
 TEST(Drawing, ObjectsSelectedBeforeTheTableGrowsDrawAsBefore) {
@@ -419,6 +418,7 @@ TEST(Drawing, ObjectsSelectedBeforeTheTableGrowsDrawAsBefore) {
     ReleaseDC(w, dc);
 }
 
+// Full tables give no handle; the handle freed first comes back.
 TEST(Drawing, FullTablesGiveNoHandleUntilOneIsFreed) {
     Session session;
     HWND w = MakeTestWindow(200, 100);

@@ -2,6 +2,7 @@
 // is simulated and shown, and destroying the window ends the program.
 #include "main_window.h"
 
+#include "batch.h"
 #include "compare_dialog.h"
 #include "dialogs.h"
 #include "driver.h"
@@ -55,8 +56,11 @@ void ChooseShape(HWND window, UINT item, int16_t shapeCode) {
     RestartRun();
 }
 
+// A report can come before the new cells' first batch (keys typed ahead): it
+// then shows empty cells rather than the old layout's.
 void ChooseCellWidth(HWND window, UINT item, int16_t cellWidthCode) {
     MarkGroup(GetMenu(window), CellWidthGroup, item);
+    if (cellWidthCode != SimState.Display.CellWidthCode) ClearCellFractions();
     SetCellWidth(cellWidthCode);
     ComputeCutValues();
     RestartRun();

@@ -336,6 +336,45 @@ TEST_F(ProgramTest, WriteDetailedOutputAppendsTheReportAndTheRunGoesOn) {
     });
 }
 
+// Commands typed ahead are carried out before the next batch, so a report
+// can come after a change of cell width and before the new cells' first
+// batch. The old layout's fractions and maxima then belong to no cell shown:
+// the report must not carry them, nor bars longer than a full one. Here rows
+// 11 to 40 were last filled by the first run's 40 cells, and the maxima by
+// the 10 cells after it.
+TEST_F(ProgramTest, AReportBeforeTheNewCellsFirstBatchShowsEmptyCells) {
+    WriteParams(4, 5, 100, 2000000000, 77);
+    const std::string notice = "Results Saved...";
+    RunProgram({
+        {AfterIdlePolls(10), ClickMenuItem(MainWindowTitle, "Cell Width", "One Unit")},
+        {AfterIdlePolls(10), Call([] {
+             PostMessage(MainWindow, WM_COMMAND, CmdCellQuarterUnit, 0);
+             PostMessage(MainWindow, WM_COMMAND, CmdWriteResults, 0);
+         })},
+        {WhenWindowOpen(notice), Call([] {
+             const std::string report = ReadBytes(ResultsFileName);
+             EXPECT_EQ(CountOf(report, "Total Number of Averages     = 0\r\n"), 1u)
+                 << "no batch ran before the report";
+             const size_t table = report.find("Row  CutVal");
+             ASSERT_NE(table, std::string::npos);
+             std::istringstream rows(report.substr(table));
+             std::string row;
+             std::getline(rows, row);
+             for (int i = 1; i <= 40; ++i) {
+                 ASSERT_TRUE(std::getline(rows, row));
+                 EXPECT_EQ(row.substr(11), " 0.000000000 0.000000000 0.000000000\r") << row;
+             }
+             EXPECT_EQ(CountOf(report, "\xdf"), 0u) << "every chart row holds its label alone";
+         })},
+        {AfterIdlePolls(0), Key(VK_RETURN)},
+        {WhenWindowClosed(notice), Call([] {})},
+        {AfterIdlePolls(2), Call([] {
+             EXPECT_GT(SimState.Run.TotalAverages, 0);
+             EXPECT_GT(SimState.Cells.MaxAvgFract, 0.0) << "the new cells' first batch fills them";
+         })},
+    });
+}
+
 TEST_F(ProgramTest, AReportThatCannotBeWrittenHasItsOwnNotice) {
     std::filesystem::create_directory(ResultsFileName);
     const std::string notice = "Results Not Saved...";

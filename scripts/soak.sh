@@ -478,7 +478,7 @@ kills=$(cat kills 2>/dev/null || echo 0)
 size=$(stat -c %s user-bytes)
 head -c "$size" vorlex.sav | cmp -s - user-bytes || fail "bytes of the user's were lost"
 tail -c "+$((size + 1))" vorlex.sav >reports
-found=$(python3 "$top/scripts/check-reports.py" reports) || fail "vorlex.sav: $found"
+found=$(python3 "$top/scripts/check-reports.py" reports 2>&1) || fail "vorlex.sav: $found"
 second=$(grep -c -a 'Observations per Average     = 47' reports || true)
 # A notice can open between a look at the screen and a key meant for the main
 # window, and take that key: it then closes unseen. So the file may hold more

@@ -63,7 +63,7 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-  echo "soak: FAIL after $(( $(date +%s) - start )) s, action $actions: $*" >&2
+  echo "soak: FAIL after $(( $(date +%s) - start )) s, action $actions (seed $seed): $*" >&2
   # What was on the screen and in the results file, for a look afterwards.
   import -window root "${TMPDIR:-/tmp}/soak-screen.png" 2>/dev/null || true
   if [[ -f $work/vorlex.sav ]]; then cp "$work/vorlex.sav" "${TMPDIR:-/tmp}/soak-vorlex.sav"; fi

@@ -223,18 +223,8 @@ void FinishBatch() {
     ComputeBars();
 }
 
-void ClearCellFractions() {
-    CellTables& cells = SimState.Cells;
-    for (int j = 0; j < MaxCells; ++j) {
-        cells.ObsFract[j] = 0.0;
-        cells.CumFract[j] = 0.0;
-        cells.AvgFract[j] = 0.0;
-        cells.BarEntry[j] = BarEntryRec{};
-    }
-    cells.MaxObsFract = 0.0;
-    cells.MaxCumFract = 0.0;
-    cells.MaxAvgFract = 0.0;
-    cells.BarScale = 0.0;
+void ClearCellTables() {
+    SimState.Cells = CellTables{};
 }
 
 BarColorRec NextBarColor() {

@@ -70,10 +70,10 @@ bool UseNormalMath(NormalMathPath path);
 // batch ends.
 void FinishBatch();
 
-// Every cell's fractions, bars and the maxima back to 0, as before the first
-// batch. A new cell layout drops them: until its first batch they would
-// describe cells no longer shown, and the old maxima would scale the bars.
-void ClearCellFractions();
+// Every cell's counts, fractions, bars and the maxima back to 0, as at load.
+// A new cell layout drops them: until its first batch they would describe
+// cells no longer shown, and the old maxima would scale the bars.
+void ClearCellTables();
 
 // The next bar colour; advances ColorCursor modulo CellCount.
 BarColorRec NextBarColor();

@@ -60,7 +60,7 @@ void ChooseShape(HWND window, UINT item, int16_t shapeCode) {
 // then shows empty cells rather than the old layout's.
 void ChooseCellWidth(HWND window, UINT item, int16_t cellWidthCode) {
     MarkGroup(GetMenu(window), CellWidthGroup, item);
-    if (cellWidthCode != SimState.Display.CellWidthCode) ClearCellFractions();
+    if (cellWidthCode != SimState.Display.CellWidthCode) ClearCellTables();
     SetCellWidth(cellWidthCode);
     ComputeCutValues();
     RestartRun();
